@@ -1,0 +1,12 @@
+// CRC-32 of the ZIP application note: reflected polynomial 0xEDB88320. The
+// register is started and complemented by the caller, not here.
+#pragma once
+
+#include <cstdint>
+
+// Size of the block that holds CrcTable: 256 entries and 4 spare bytes.
+constexpr uint32_t CrcTableBlockSize = 1028;
+
+void BuildCrcTable();
+uint32_t CrcUpdateByte(uint8_t b, uint32_t crc);
+void CrcUpdateBuffer(const uint8_t* data, int32_t count, uint32_t& crc);

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Checks the linked stub image and pads it to exactly the stub size.
+
+Fails (and leaves no output) when the image is not a 32-bit i386 GUI PE,
+is larger than the stub size, or holds the bytes of a ZIP local-header
+signature, which must belong only to the appended archive."""
+import os
+import struct
+import sys
+
+LOCAL_HEADER_SIGNATURE = bytes([0x50, 0x4B, 0x03, 0x04])
+
+
+def fail(message, out):
+    if os.path.exists(out):
+        os.remove(out)
+    sys.exit(f"stub: {message}")
+
+
+def main():
+    image_path, out, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    image = open(image_path, "rb").read()
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        fail("not a PE image", out)
+    machine = struct.unpack_from("<H", image, pe + 4)[0]
+    magic, = struct.unpack_from("<H", image, pe + 24)
+    subsystem, = struct.unpack_from("<H", image, pe + 24 + 68)
+    if machine != 0x14C or magic != 0x10B or subsystem != 2:
+        fail(f"expected PE32 i386 GUI, got machine {machine:#x} magic {magic:#x} subsystem {subsystem}", out)
+    if len(image) > size:
+        fail(f"image is {len(image)} bytes, {len(image) - size} over the {size}-byte budget", out)
+    at = image.find(LOCAL_HEADER_SIGNATURE)
+    if at >= 0:
+        fail(f"image holds a local-header signature at offset {at}", out)
+    with open(out + ".tmp", "wb") as f:
+        f.write(image + bytes(size - len(image)))
+    os.replace(out + ".tmp", out)
+    print(f"stub: {len(image)} bytes used of {size}, {size - len(image)} left -> {out}")
+
+
+main()

@@ -1,0 +1,49 @@
+# The stub: qelp32.exe, exactly StubSize bytes, no C++ runtime.
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(STUB_SIZE 38400)
+
+add_executable(qelp32_image WIN32
+  ${QELP_SOURCES}
+  platform/win32/entry.cpp
+  platform/win32/memory.cpp
+  platform/win32/system.cpp
+  dialogs/qelp32.rc
+)
+target_include_directories(qelp32_image PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+set_target_properties(qelp32_image PROPERTIES
+  OUTPUT_NAME qelp32-unpadded
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/image)
+target_compile_definitions(qelp32_image PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STRICT)
+target_compile_options(qelp32_image PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:-Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
+    -fdata-sections -fno-stack-protector -fno-threadsafe-statics
+    -fomit-frame-pointer -fno-ident>)
+target_link_options(qelp32_image PRIVATE
+  -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
+  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
+target_link_libraries(qelp32_image PRIVATE kernel32 user32 gdi32 shell32 msvcrt gcc)
+
+# The icon is drawn by a script, so the picture lives in the repo as code.
+set(ICON ${CMAKE_BINARY_DIR}/generated/mnicon.ico)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+add_custom_command(OUTPUT ${ICON}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/dialogs/make_icon.py ${ICON}
+  DEPENDS ${CMAKE_SOURCE_DIR}/dialogs/make_icon.py)
+add_custom_target(qelp32_icon DEPENDS ${ICON})
+add_dependencies(qelp32_image qelp32_icon)
+set_source_files_properties(dialogs/qelp32.rc PROPERTIES
+  OBJECT_DEPENDS "${ICON};${CMAKE_SOURCE_DIR}/dialogs/dialog_templates.h;${CMAKE_SOURCE_DIR}/dialogs/qelp32.manifest")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated -c 1252")
+
+# Pad to StubSize, or fail when the image does not fit.
+add_custom_command(TARGET qelp32_image POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/finish_stub.py
+          $<TARGET_FILE:qelp32_image> ${CMAKE_BINARY_DIR}/qelp32.exe ${STUB_SIZE}
+  VERBATIM)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/e2e-driver/CMakeLists.txt)
+  add_subdirectory(tools/e2e-driver)
+endif()

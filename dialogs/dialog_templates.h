@@ -1,0 +1,35 @@
+// The dialog templates, written once. The resource script expands them into
+// DIALOG resources for the stub; the host build expands the same lists into
+// the in-memory dialog model its tests drive. Each control row is
+//   id, class, text, style (beyond WS_CHILD | WS_VISIBLE), x, y, width, height
+// in dialog units, in template order, which is the tab order.
+#pragma once
+
+#include "dialogs/resource_ids.h"
+
+#define MAINDIALOG_STYLE \
+  (WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFONT)
+#define MAINDIALOG_CAPTION "Qelp32"
+#define MAINDIALOG_RECT 58, 69, 248, 116
+
+#define MAINDIALOG_CONTROLS(X)                                                                          \
+  X(IDC_START, "BUTTON", "Start", BS_DEFPUSHBUTTON | WS_TABSTOP, 207, 25, 35, 13)                       \
+  X(IDC_TARGETDIR, "EDIT", "", WS_BORDER | WS_TABSTOP | ES_LEFT, 55, 5, 145, 12)                        \
+  X(IDC_BROWSE, "BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, 207, 5, 15, 12)                            \
+  X(IDC_SELECTLIST, "LISTBOX", "",                                                                      \
+    WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | LBS_HASSTRINGS |     \
+        LBS_USETABSTOPS,                                                                                \
+    8, 24, 192, 44)                                                                                     \
+  X(IDC_DISPLAYLIST, "LISTBOX", "",                                                                     \
+    WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_HASSTRINGS | LBS_USETABSTOPS, 8, 24, \
+    192, 44)                                                                                            \
+  X(IDC_CONFIRMOVERWRITE, "BUTTON", "&Confirm overwrite", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, \
+    76, 78, 9)                                                                                          \
+  X(IDC_OVERWRITE, "BUTTON", "&Overwrite", BS_AUTORADIOBUTTON, 83, 76, 54, 9)                           \
+  X(IDC_DONTOVERWRITE, "BUTTON", "&Don't overwrite", BS_AUTORADIOBUTTON, 130, 76, 69, 9)                \
+  X(IDC_RUNCHECK, "BUTTON", "Programm starten ?", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 90, 74, 12)          \
+  X(IDC_EXIT, "BUTTON", "Exit", BS_PUSHBUTTON | WS_TABSTOP, 207, 47, 35, 12)                            \
+  X(IDC_OVERWRITEFRAME, "BUTTON", "Existierendes File :", BS_GROUPBOX | WS_GROUP | WS_TABSTOP, 8, 67, 193, \
+    22)                                                                                                 \
+  X(IDC_ZIELLABEL, "STATIC", "Zielverzeichnis", SS_LEFT, 5, 7, 49, 8)                                   \
+  X(IDC_STATUSLINE, "EDIT", "", WS_BORDER | ES_READONLY | ES_OEMCONVERT, 0, 104, 247, 13)

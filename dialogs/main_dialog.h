@@ -1,0 +1,7 @@
+// The main dialog: target directory, entry list, overwrite policy, the run
+// check box, Start and Exit.
+#pragma once
+
+#include "platform/win32api.h"
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

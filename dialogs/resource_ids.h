@@ -1,0 +1,17 @@
+// Control ids of the dialog templates; shared by the resource script, the
+// dialog procedures and the tests.
+#pragma once
+
+#define IDC_START 1
+#define IDC_EXIT 2
+#define IDC_ZIELLABEL 100
+#define IDC_TARGETDIR 101
+#define IDC_SELECTLIST 301
+#define IDC_DISPLAYLIST 302
+#define IDC_OVERWRITE 501
+#define IDC_DONTOVERWRITE 502
+#define IDC_CONFIRMOVERWRITE 503
+#define IDC_OVERWRITEFRAME 509
+#define IDC_STATUSLINE 601
+#define IDC_BROWSE 775
+#define IDC_RUNCHECK 1007

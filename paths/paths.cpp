@@ -1,0 +1,139 @@
+#include "paths/paths.h"
+
+#include "platform/platform.h"
+#include "startup/global_state.h"
+
+// FindFirstFileA's pattern buffer for "does this directory have entries".
+constexpr int PatternBufferSize = 255;
+
+void CenterOnScreen(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+  SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+// Each search starts after the previous hit, so several entries of one name
+// are matched to successive list items of that name.
+bool IsEntrySelected(HWND list, const char* name) {
+  ListCursor = static_cast<int32_t>(
+      SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(ListCursor), reinterpret_cast<LPARAM>(name)));
+  return SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(ListCursor), 0) > 0;
+}
+
+int TextLength(const char* text) {
+  int n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+static bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Position (from 1) of the last backslash, slash or colon; 0 when none.
+static int LastSeparator(const Text& path) {
+  for (int i = path.len; i > 0; --i) {
+    if (IsSeparator(path.s[i - 1])) return i;
+  }
+  return 0;
+}
+
+static Text Slice(const Text& path, int from, int count) {
+  Text part = EmptyText();
+  for (int i = 0; i < count; ++i) part.s[i] = path.s[from + i];
+  part.len = count;
+  part.s[count] = 0;
+  return part;
+}
+
+// A drive root keeps its backslash: the parent of C:\file is C:\, not C:.
+Text ParentPath(const Text& path) {
+  if (path.len == 3) {
+    for (int i = 0; i < 3; ++i) {
+      if (path.s[i] == ':') return path;
+    }
+  }
+  int n = LastSeparator(path);
+  if (n > 0 && path.s[n - 1] != ':') {
+    bool driveRoot = n == 3 && path.s[1] == ':';
+    if (!driveRoot) --n;
+  }
+  return Slice(path, 0, n);
+}
+
+Text NamePart(const Text& path) {
+  int n = LastSeparator(path);
+  int count = path.len - n;
+  if (count > 255) count = 255;
+  return Slice(path, n, count);
+}
+
+char* SlashesToBackslashes(char* buffer) {
+  for (char* c = buffer; *c; ++c) {
+    if (*c == '/') *c = '\\';
+  }
+  return buffer;
+}
+
+static bool FindsEntry(const char* pattern) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// A text ending in a backslash asks whether the directory has any entry; any
+// other text asks for a file or directory of that name and has its slashes
+// turned into backslashes in place, which callers rely on.
+bool PathExists(char* buffer) {
+  int len = TextLength(buffer);
+  if (len > 0 && buffer[len - 1] == '\\') {
+    char pattern[PatternBufferSize];
+    if (len + 4 > PatternBufferSize) return false;  // no room for "*.*": cannot be asked
+    CopyBytes(pattern, buffer, static_cast<uint32_t>(len));
+    CopyBytes(pattern + len, "*.*", 4);
+    return FindsEntry(SlashesToBackslashes(pattern));
+  }
+  if (len == 0) return false;
+  return FindsEntry(SlashesToBackslashes(buffer));
+}
+
+Text TextFromBuffer(const void* bytes, uint16_t count) {
+  const char* from = static_cast<const char*>(bytes);
+  Text text = EmptyText();
+  int n = count < TextCapacity ? count : TextCapacity;
+  while (text.len < n && from[text.len]) {
+    text.s[text.len] = from[text.len];
+    ++text.len;
+  }
+  text.s[text.len] = 0;
+  return text;
+}
+
+// Returns false when a level could not be made, so that nothing deeper is
+// attempted below a missing parent.
+static bool CreateLevels(Text path) {
+  if (path.len > 0 && path.s[path.len - 1] == '\\') path.s[--path.len] = 0;
+  if (path.len < 3) return true;
+  if (PathExists(path.s)) return true;
+  if (!CreateLevels(ParentPath(path))) return false;
+  return CreateDirectoryA(path.s, nullptr) != 0;
+}
+
+void CreateMissingDirectories(Text path) { CreateLevels(path); }
+
+char* AppendBackslash(char* buffer, int bufferSize) {
+  int len = TextLength(buffer);
+  if (len > 0 && buffer[len - 1] == '\\') return buffer;
+  if (len + 2 > bufferSize) return buffer;
+  buffer[len] = '\\';
+  buffer[len + 1] = 0;
+  return buffer;
+}
+
+char* StripBackslash(char* buffer) {
+  int len = TextLength(buffer);
+  if (len > 0 && buffer[len - 1] == '\\') buffer[len - 1] = 0;
+  return buffer;
+}

@@ -1,0 +1,27 @@
+// The path rules shared by the dialogs, the walker, the extraction and the
+// launcher: how a path splits into directory and name, what counts as an
+// existing file, how missing directories come into being, how an entry name
+// is matched in the file list, and where a dialog goes on the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "paths/text.h"
+#include "platform/win32api.h"
+
+// Size of the program's path buffers (TargetDir): 255 characters and a NUL.
+constexpr int PathBufferSize = 256;
+
+void CenterOnScreen(HWND window);
+bool IsEntrySelected(HWND list, const char* name);
+int TextLength(const char* text);
+Text ParentPath(const Text& path);
+Text NamePart(const Text& path);
+char* SlashesToBackslashes(char* buffer);
+bool PathExists(char* buffer);
+Text TextFromBuffer(const void* bytes, uint16_t count);
+void CreateMissingDirectories(Text path);
+// bufferSize is the size of the buffer holding the text; a text that leaves
+// no room for one more character stays unchanged.
+char* AppendBackslash(char* buffer, int bufferSize = PathBufferSize);
+char* StripBackslash(char* buffer);

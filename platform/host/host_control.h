@@ -1,0 +1,117 @@
+// How host tests steer the stand-in Win32 layer: where Windows paths live on
+// the host, what the module file name is, which answers message boxes get,
+// and the scripted user who works in each dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host/hostapi.h"
+
+// One control of a dialog template, as the resource script states it.
+struct HostControlTemplate {
+  int id;
+  const char* className;  // "BUTTON", "EDIT", "LISTBOX", "STATIC"
+  const char* text;
+  DWORD style;            // without WS_CHILD | WS_VISIBLE, which every control has
+  int x, y, cx, cy;
+};
+
+struct HostDialogTemplate {
+  const char* name;       // resource name, matched without regard to case
+  DWORD style;
+  const char* caption;
+  int x, y, cx, cy;
+  const HostControlTemplate* controls;
+  int controlCount;       // template order is tab order
+};
+
+// Supplied by dialogs/ from the same table that feeds the resource script.
+extern const HostDialogTemplate kHostDialogTemplates[];
+extern const int kHostDialogTemplateCount;
+
+namespace host {
+
+// Back to a fresh process: no open handles, no dialogs, no records, the
+// default settings below.
+void Reset();
+
+// Windows paths "X:\..." resolve under hostDir. Names are matched without
+// regard to case, as on Windows.
+void MapDrive(char letter, const std::string& hostDir);
+std::string HostPath(const std::string& windowsPath);  // for assertions
+
+void SetModuleFileName(const std::string& windowsPath);
+void SetTempPath(const std::string& windowsPath);           // default "C:\TEMP\"
+void SetShortName(const std::string& longPath, const std::string& shortPath);
+void SetScreenSize(int width, int height);                  // default 1024 x 768
+
+// Fault injection: the next n CloseHandle calls (or the one on the handle
+// that has the given Windows path) fail.
+void FailCloseOf(const std::string& windowsPath);
+void FailNextCreateDirectory(int count = 1);
+
+// Every MessageBoxA call, in order. Each is answered with the next queued
+// answer, or IDOK.
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void QueueMessageBoxAnswer(int answer);
+
+// The scripted user: when DialogBoxParamA has built a dialog from the template
+// with this name and sent WM_INITDIALOG, it calls the script with the dialog.
+// The script reads controls and acts (the helpers below or plain
+// SendMessageA) until the procedure calls EndDialog. A dialog whose script
+// returns before EndDialog is an error of the test: DialogBoxParamA records
+// it (see Errors) and returns -1. Without a script, DialogBoxParamA records an
+// error and returns -1 as well.
+using DialogScript = std::function<void(HWND dialog)>;
+void OnDialog(const std::string& templateName, DialogScript script);
+bool DialogEnded(HWND dialog);
+INT_PTR DialogResult(HWND dialog);
+
+// What a person does. Click sends what Windows sends for a click (auto radio
+// buttons and check boxes change state first, then WM_COMMAND BN_CLICKED to
+// the dialog procedure). Type replaces an edit's text. Select changes one
+// list item's selection the way a mouse click does in a multiple-selection
+// list (and LBN_SELCHANGE when the list notifies).
+void Click(HWND dialog, int id);
+void Type(HWND dialog, int id, const std::string& text);
+void Select(HWND dialog, int id, int index, bool selected);
+void PressEnter(HWND dialog);   // WM_COMMAND IDOK
+void PressEscape(HWND dialog);  // WM_COMMAND IDCANCEL
+
+// Reading the screen.
+bool ControlExists(HWND dialog, int id);
+bool ControlVisible(HWND dialog, int id);
+bool ControlChecked(HWND dialog, int id);
+std::string ControlText(HWND dialog, int id);
+std::string WindowText(HWND window);
+std::vector<std::string> ListItems(HWND dialog, int id);
+std::vector<int> ListSelection(HWND dialog, int id);
+HWND Focus();
+RECT WindowRect(HWND window);
+
+// Messages waiting for PeekMessageA, delivered in order.
+void QueueMessage(const MSG& message);
+void QueueCommand(HWND dialog, int id);  // WM_COMMAND as a click would post it
+
+// ShellExecuteA calls, recorded; they return the value set (default 42).
+struct ShellExecuteRecord {
+  std::string verb, file, parameters, directory;
+  int show;
+};
+const std::vector<ShellExecuteRecord>& ShellExecutes();
+void SetShellExecuteResult(intptr_t result);
+
+// Misuse of the layer by the program or the test (a handle closed twice, a
+// dialog left without EndDialog, an unknown template). Tests assert this is
+// empty.
+const std::vector<std::string>& Errors();
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// The state the subsystems share: plain module-level variables, read and
+// written directly, all on the one GUI thread. Grouped by the module that
+// declares them.
+#pragma once
+
+#include <cstdint>
+
+#include "paths/text.h"
+#include "platform/win32api.h"
+
+// Byte length of the stub executable; the package header is looked for at
+// exactly this offset.
+constexpr int32_t StubSize = 38400;
+constexpr int PackageHeaderSize = 256;
+// The package group's text buffers: 255 characters, or a temporary path of
+// up to 260 bytes with its NUL.
+constexpr int PackageTextSize = 261;
+
+// The ZIP local file header, read with one 30-byte read. Little-endian, as
+// is every machine this runs on.
+#pragma pack(push, 1)
+struct LocalHeader {
+  uint32_t Signature;
+  uint16_t VersionNeeded;
+  uint16_t Flags;
+  uint16_t Method;
+  uint16_t ModTime;
+  uint16_t ModDate;
+  uint32_t Crc32;
+  uint32_t CompressedSize;
+  uint32_t UncompressedSize;
+  uint16_t NameLength;
+  uint16_t ExtraLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(LocalHeader) == 30, "LocalHeader is the 30-byte ZIP local file header");
+
+// ---- archive-reading group --------------------------------------------
+extern HANDLE ArchiveFile;
+extern uint32_t* CrcTable;       // 1,028-byte block; the table fills 1,024
+extern uint32_t RunningCrc;
+// Kept volatile so that the walk really computes the signature at run time
+// and the image never holds its four bytes as a constant.
+extern volatile uint32_t HeaderSignature;
+extern int32_t CompressedLeft;
+extern HANDLE OutputFile;
+extern LocalHeader CurrentHeader;
+
+// ---- general group ------------------------------------------------------
+extern int32_t ArchiveBase;
+extern int32_t ArchivePos;
+extern int32_t ListCursor;
+extern char TargetDir[256];
+extern char PasswordText[80];
+extern int32_t PasswordLength;
+extern Text ActivePassword;
+extern uint8_t OverwriteMode;    // 0 overwrite, 1 don't overwrite, 2 confirm
+extern uint8_t OverwriteAnswer;
+extern Text ExistingFileName;
+extern HWND MainWindow;
+extern uint8_t ExtractionSucceeded;
+
+// ---- package group --------------------------------------------------------
+extern char* CaptionText;
+extern uint8_t HasCaption;
+extern char* DefaultDir;
+extern uint8_t HasDefaultDir;
+extern char* RunCommand;
+extern uint8_t HasRunCommand;
+extern uint8_t ShowRunCheckbox;
+extern uint8_t OfferFileSelection;
+extern uint8_t HideOverwriteChoice;
+extern int32_t InitialOverwriteButton;
+extern char* SelectedDir;
+
+// Module start-up and shutdown: the four package text buffers live from
+// before the entry procedure until after it.
+void StartupModules();
+void ShutdownModules();
