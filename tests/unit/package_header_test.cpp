@@ -1,0 +1,97 @@
+#include "startup/package_header.h"
+
+#include "stub_test_support.h"
+
+namespace {
+
+struct Settings {
+  int32_t archiveBase;
+  uint8_t showRun, offerSelection, hideOverwrite;
+  int32_t initialButton;
+  uint8_t hasCaption, hasDir, hasCommand;
+  std::string caption, dir, command;  // compared only where the flag is set
+};
+
+struct HeaderCase {
+  const char* name;
+  Bytes appended;
+  Settings expected;
+};
+
+constexpr int32_t kWithHeader = 38656;
+constexpr int32_t kWithout = 38400;
+
+Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A header whose texts run 40 bytes past the block: the command is read on
+// into what follows, the archive still starts at 38,656.
+Bytes OverlongHeader() {
+  ByteWriter w;
+  w.raw("ZXK").u8(0x03).u8(200).u8(0).u8(56).raw(std::string(200, 'c')).raw(std::string(49, 'r'));
+  w.raw(std::string(7, 'Z'));  // the archive's first bytes, read as the command's tail
+  return w.bytes;
+}
+
+const HeaderCase kCases[] = {
+    {"nothing appended", {}, {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"two bytes only", Raw("ZX"), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"magic in lower case", Concat(Raw("zxk"), Bytes(253, 0)), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"foreign bytes (a bare ZIP)", Raw("PK\x03\x04rest"), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"flags 0, no texts", PackageHeader(0x00), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
+    {"flags 0x18 are confirm like 0x00", PackageHeader(0x18), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
+    {"flags 0x09", PackageHeader(0x09), {kWithHeader, 1, 0, 0, 501, 0, 0, 0, "", "", ""}},
+    {"flags 0x16", PackageHeader(0x16), {kWithHeader, 0, 1, 1, 502, 0, 0, 0, "", "", ""}},
+    {"upper bits ignored", PackageHeader(0xE3), {kWithHeader, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"all three texts", PackageHeader(0x03, "Mein Paket", "C:\\Ziel", "><setup.exe|/q"),
+     {kWithHeader, 1, 1, 0, 503, 1, 1, 1, "Mein Paket", "C:\\Ziel", "><setup.exe|/q"}},
+    {"German caption in Windows-1252", PackageHeader(0x03, "Gr\xFC\xDF" "e"),
+     {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "Gr\xFC\xDF" "e", "", ""}},
+    {"directory >< is the temporary directory", PackageHeader(0x03, "", "><"),
+     {kWithHeader, 1, 1, 0, 503, 0, 1, 0, "", "C:\\TEMP\\", ""}},
+    {"a longer directory holding >< is used as it stands", PackageHeader(0x03, "", "><x"),
+     {kWithHeader, 1, 1, 0, 503, 0, 1, 0, "", "><x", ""}},
+    {"texts run past the block", OverlongHeader(),
+     {kWithHeader, 1, 1, 0, 503, 1, 0, 1, std::string(200, 'c'), "", std::string(49, 'r') + std::string(7, 'Z')}},
+    // Left open by the format: a header cut right after the magic reads the
+    // missing bytes as zero.
+    {"cut right after the magic", Raw("ZXK"), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
+    {"cut inside the caption", Raw("ZXK\x03\x0A\x00\x00" "abc"), {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "abc", "", ""}},
+};
+
+class PackageHeaderTest : public StubTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(PackageHeaderTest, SettingsFollowTheHeader) {
+  const HeaderCase& c = GetParam();
+  WritePackage(c.appended);
+  StartupModules();
+  ArchiveFile = CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(ArchiveFile, INVALID_HANDLE_VALUE);
+  ReadPackageHeader();
+  const Settings& e = c.expected;
+  EXPECT_EQ(ArchiveBase, e.archiveBase);
+  EXPECT_EQ(ShowRunCheckbox, e.showRun);
+  EXPECT_EQ(OfferFileSelection, e.offerSelection);
+  EXPECT_EQ(HideOverwriteChoice, e.hideOverwrite);
+  EXPECT_EQ(InitialOverwriteButton, e.initialButton);
+  EXPECT_EQ(HasCaption, e.hasCaption);
+  EXPECT_EQ(HasDefaultDir, e.hasDir);
+  EXPECT_EQ(HasRunCommand, e.hasCommand);
+  if (e.archiveBase == kWithHeader) {
+    // Texts of length 0 are still terminated, apart from the directory.
+    EXPECT_EQ(std::string(CaptionText), e.caption);
+    EXPECT_EQ(std::string(RunCommand), e.command);
+  }
+  if (e.hasDir) EXPECT_EQ(std::string(DefaultDir), e.dir);
+  CloseHandle(ArchiveFile);
+  ShutdownModules();
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, PackageHeaderTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HeaderCase>& info) {
+                           std::string n;
+                           for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "paths/paths.h"
+
+#include <cstring>
+
+#include "stub_test_support.h"
+
+namespace {
+
+struct SplitCase {
+  const char* path;
+  const char* parent;
+  const char* name;
+};
+
+const SplitCase kSplits[] = {
+    {"C:\\dir\\file", "C:\\dir", "file"},
+    {"C:\\file", "C:\\", "file"},
+    {"C:\\", "C:\\", ""},
+    {"C:", "C:", ""},
+    {"C:file", "C:", "file"},
+    {"dir/sub/file", "dir/sub", "file"},
+    {"file", "", "file"},
+    {"\\file", "", "file"},
+    {"ab\\c", "ab", "c"},
+    {"a\\b\\", "a\\b", ""},
+    {"C:\\dir\\file.txt", "C:\\dir", "file.txt"},
+    {"C:\\dir\\", "C:\\dir", ""},
+    {"", "", ""},
+    {"x:\\a", "x:\\", "a"},
+    {"ab:", "ab:", ""},  // three characters with a colon: kept whole
+};
+
+TEST(PathSplit, ParentAndNameParts) {
+  for (const SplitCase& c : kSplits) {
+    Text path = TextOf(c.path);
+    EXPECT_STREQ(ParentPath(path).s, c.parent) << "ParentPath(" << c.path << ")";
+    EXPECT_STREQ(NamePart(path).s, c.name) << "NamePart(" << c.path << ")";
+  }
+}
+
+TEST(PathSplit, NamePartKeepsAtMost255Characters) {
+  std::string longName(300, 'n');
+  EXPECT_EQ(NamePart(TextOf(("C:\\" + longName).c_str())).len, 255);
+}
+
+struct EditCase {
+  const char* in;
+  const char* appended;
+  const char* stripped;
+};
+
+const EditCase kEdits[] = {
+    {"C:\\dir", "C:\\dir\\", "C:\\dir"},
+    {"C:\\dir\\", "C:\\dir\\", "C:\\dir"},
+    {"", "\\", ""},
+    {"C:\\", "C:\\", "C:"},
+    {"a\\\\", "a\\\\", "a\\"},  // one backslash only
+};
+
+TEST(PathEdit, AppendAndStripOneBackslash) {
+  for (const EditCase& c : kEdits) {
+    char a[256], s[256];
+    std::strcpy(a, c.in);
+    std::strcpy(s, c.in);
+    EXPECT_STREQ(AppendBackslash(a), c.appended) << c.in;
+    EXPECT_STREQ(StripBackslash(s), c.stripped) << c.in;
+  }
+}
+
+TEST(PathEdit, AppendBackslashLeavesAFullBufferAlone) {
+  char full[256];
+  std::memset(full, 'x', 255);
+  full[255] = 0;
+  AppendBackslash(full);
+  EXPECT_EQ(TextLength(full), 255);
+  char roomy[261];
+  std::memset(roomy, 'x', 255);
+  roomy[255] = 0;
+  AppendBackslash(roomy, sizeof roomy);
+  EXPECT_EQ(TextLength(roomy), 256);
+}
+
+TEST(PathText, TextFromBufferCutsAtNulAndCount) {
+  const char bytes[] = {'a', 'b', 0, 'c'};
+  EXPECT_STREQ(TextFromBuffer(bytes, 4).s, "ab");
+  EXPECT_STREQ(TextFromBuffer(bytes, 2).s, "ab");
+  EXPECT_STREQ(TextFromBuffer(bytes, 1).s, "a");
+  EXPECT_EQ(TextFromBuffer(bytes, 0).len, 0);
+}
+
+class PathFilesTest : public StubTest {
+ protected:
+  void MakeDir(const std::string& rel) { std::filesystem::create_directories(HostFile(rel)); }
+  void MakeFile(const std::string& rel) { std::ofstream(HostFile(rel)) << "x"; }
+};
+
+TEST_F(PathFilesTest, PathExistsConvertsSlashesOnlyWithoutTrailingBackslash) {
+  MakeDir("Temp/sub");
+  MakeFile("Temp/sub/x.txt");
+  struct Case {
+    const char* in;
+    bool exists;
+    const char* after;
+  } cases[] = {
+      {"C:\\Temp/sub/x.txt", true, "C:\\Temp\\sub\\x.txt"},
+      {"C:\\Temp/sub/y.txt", false, "C:\\Temp\\sub\\y.txt"},
+      {"C:\\Temp/sub\\", true, "C:\\Temp/sub\\"},  // searched as a pattern, caller's text unchanged
+      {"C:\\Temp/sub/", true, "C:\\Temp\\sub\\"},  // trailing slash: converted, searched itself
+      {"C:\\TEMP\\SUB", true, "C:\\TEMP\\SUB"},    // names match in any case
+      {"", false, ""},
+      {"C:\\Nowhere\\", false, "C:\\Nowhere\\"},
+  };
+  for (const Case& c : cases) {
+    char buffer[256];
+    std::strcpy(buffer, c.in);
+    EXPECT_EQ(PathExists(buffer), c.exists) << c.in;
+    EXPECT_STREQ(buffer, c.after) << c.in;
+  }
+}
+
+TEST_F(PathFilesTest, PathExistsRefusesADirectoryTextWithNoRoomForThePattern) {
+  std::string text = "C:\\" + std::string(248, 'd') + "\\";  // 252 characters: no room for "*.*"
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  EXPECT_FALSE(PathExists(buffer.data()));
+}
+
+TEST_F(PathFilesTest, CreateMissingDirectoriesFromTheOutermostLevel) {
+  MakeDir("a");
+  CreateMissingDirectories(TextOf("C:\\a\\b\\c\\"));
+  EXPECT_TRUE(std::filesystem::is_directory(HostFile("a/b/c")));
+  CreateMissingDirectories(TextOf("C:/x/y"));  // entry names bring slashes
+  EXPECT_TRUE(std::filesystem::is_directory(HostFile("x/y")));
+  CreateMissingDirectories(TextOf("C:\\"));
+  CreateMissingDirectories(TextOf("C:"));
+  CreateMissingDirectories(TextOf(""));
+}
+
+TEST_F(PathFilesTest, CreateMissingDirectoriesStopsBelowAFailedLevel) {
+  host::FailNextCreateDirectory(1);
+  CreateMissingDirectories(TextOf("C:\\p\\q\\r"));
+  EXPECT_FALSE(std::filesystem::exists(HostFile("p")));
+  EXPECT_FALSE(std::filesystem::exists(HostFile("p/q")));
+}
+
+TEST_F(PathFilesTest, CreateMissingDirectoriesFailsUnderAFile) {
+  MakeFile("plain");
+  CreateMissingDirectories(TextOf("C:\\plain\\sub"));
+  char probe[] = "C:\\plain\\sub";
+  EXPECT_FALSE(PathExists(probe));
+}
+
+// Duplicate names are matched to successive items; the search ignores case.
+TEST_F(PathFilesTest, IsEntrySelectedWalksDuplicatesAndIgnoresCase) {
+  WritePackage(Concat(PackageHeader(0x03), {}));
+  RunProgram([](HWND d) {
+    HWND list = GetDlgItem(d, 301);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const char* s : {"a.txt", "b.txt", "a.txt"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageA(list, LB_SETSEL, TRUE, -1);
+    SendMessageA(list, LB_SETSEL, FALSE, 2);  // b.txt sorts between: a, a, b
+    ListCursor = -1;
+    EXPECT_TRUE(IsEntrySelected(list, "a.txt"));
+    EXPECT_EQ(ListCursor, 0);
+    EXPECT_TRUE(IsEntrySelected(list, "A.TXT"));
+    EXPECT_EQ(ListCursor, 1);
+    EXPECT_FALSE(IsEntrySelected(list, "b.txt"));
+    EXPECT_EQ(ListCursor, 2);
+    EXPECT_FALSE(IsEntrySelected(list, "missing"));
+    EXPECT_EQ(ListCursor, -1);
+    host::PressEscape(d);
+  });
+}
+
+TEST_F(PathFilesTest, CenterOnScreenPlacesTheWindowInTheMiddle) {
+  host::SetScreenSize(1024, 768);
+  WritePackage(PackageHeader(0x03));
+  RunProgram([](HWND d) {
+    RECT r = host::WindowRect(d);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    EXPECT_EQ(r.left, (1024 - width) / 2);
+    EXPECT_EQ(r.top, (768 - height) / 2);
+    host::PressEscape(d);
+  });
+}
+
+}  // namespace
