@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++ clang python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xdotool imagemagick x11-utils
+  wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libarchive-tools
   zip unzip p7zip-full
