@@ -22,3 +22,8 @@ foreach(dir tests/unit tools/qelp-pack tests/e2e fuzz bench)
     add_subdirectory(${dir})
   endif()
 endforeach()
+
+# The stub image as Windows sees it: size, form, imports, resources.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME image.stub
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/image/check_stub_image.py ${QELP_STUB_DIR}/qelp32.exe)

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Checks the built stub image as Windows will see it: its size, PE32 i386
+GUI form, the DLLs it imports (only those Windows always loads from the
+system directory), no local-header signature bytes, and its resources: the
+manifest asking for no elevation and the 32 x 32, 16-colour icon MNICON."""
+import struct
+import sys
+import unittest
+
+STUB = sys.argv.pop(1) if len(sys.argv) > 1 else "build/stub/qelp32.exe"
+ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll"}
+RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
+
+
+class Image:
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        self.machine, nsections = struct.unpack_from("<HH", data, pe + 4)
+        opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+        opt = pe + 24
+        self.magic = struct.unpack_from("<H", data, opt)[0]
+        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.dirs = [struct.unpack_from("<II", data, opt + 96 + 8 * i) for i in range(16)]
+        self.sections = []
+        for i in range(nsections):
+            s = opt + opt_size + 40 * i
+            vsize, va, rawsize, raw = struct.unpack_from("<IIII", data, s + 8)
+            self.sections.append((va, max(vsize, rawsize), raw))
+
+    def offset(self, rva):
+        for va, size, raw in self.sections:
+            if va <= rva < va + size:
+                return raw + rva - va
+        raise ValueError(f"rva {rva:#x} outside every section")
+
+    def cstring(self, rva):
+        at = self.offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+
+    def imported_dlls(self):
+        rva = self.dirs[1][0]
+        names = []
+        while True:
+            entry = struct.unpack_from("<IIIII", self.data, self.offset(rva))
+            if entry[3] == 0:
+                return names
+            names.append(self.cstring(entry[3]).lower())
+            rva += 20
+
+    def resources(self):
+        """{(type, name): bytes}, with names as ints or upper-case strings."""
+        base_rva = self.dirs[2][0]
+        base = self.offset(base_rva)
+        out = {}
+
+        def name_of(entry_name):
+            if entry_name & 0x80000000:
+                at = base + (entry_name & 0x7FFFFFFF)
+                n = struct.unpack_from("<H", self.data, at)[0]
+                return self.data[at + 2:at + 2 + 2 * n].decode("utf-16-le").upper()
+            return entry_name
+
+        def walk(offset, path):
+            named, ids = struct.unpack_from("<HH", self.data, base + offset + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, base + offset + 16 + 8 * i)
+                key = path + [name_of(name)]
+                if target & 0x80000000:
+                    walk(target & 0x7FFFFFFF, key)
+                else:
+                    rva, size = struct.unpack_from("<II", self.data, base + target)
+                    at = self.offset(rva)
+                    out[(key[0], key[1])] = self.data[at:at + size]
+
+        walk(0, [])
+        return out
+
+
+class StubImageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.data = open(STUB, "rb").read()
+        cls.image = Image(cls.data)
+
+    def test_exact_size_and_form(self):
+        self.assertEqual(len(self.data), 38400)
+        self.assertEqual(self.image.machine, 0x14C)  # i386
+        self.assertEqual(self.image.magic, 0x10B)    # PE32
+        self.assertEqual(self.image.subsystem, 2)    # GUI
+
+    def test_no_local_header_signature(self):
+        self.assertEqual(self.data.find(b"PK\x03\x04"), -1)
+
+    def test_imports_only_system_dlls(self):
+        dlls = self.image.imported_dlls()
+        self.assertTrue(dlls)
+        self.assertLessEqual(set(dlls), ALLOWED_DLLS, dlls)
+
+    def test_manifest_runs_as_invoker(self):
+        manifests = [v for (t, _), v in self.image.resources().items() if t == RT_MANIFEST]
+        self.assertEqual(len(manifests), 1)
+        self.assertIn(b'level="asInvoker"', manifests[0])
+        self.assertIn(b"supportedOS", manifests[0])
+
+    def test_icon_is_32_by_32_with_16_colours(self):
+        res = self.image.resources()
+        group = res[(RT_GROUP_ICON, "MNICON")]
+        reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+        self.assertEqual((kind, count), (1, 1))
+        width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
+        self.assertEqual((width, height, colours, bits), (32, 32, 16, 4))
+        self.assertEqual(len(res[(RT_ICON, icon_id)]), size)
+
+    def test_main_dialog_is_present(self):
+        self.assertIn((5, "MAINDIALOG"), self.image.resources())
+
+
+if __name__ == "__main__":
+    unittest.main()
