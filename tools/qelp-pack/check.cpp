@@ -1,0 +1,114 @@
+// Everything that keeps the stub from extracting an entry, found the way
+// the stub meets it, and where the walk and the central directory (which
+// other ZIP tools read) disagree.
+#include <map>
+
+#include "compress.h"
+#include "cp1252.h"
+#include "header.h"
+#include "inspect.h"
+#include "names.h"
+#include "walk.h"
+#include "zipreader.h"
+
+namespace qelp {
+namespace {
+
+std::string Label(const WalkedEntry& e) {
+  return "entry '" + Printable(Cp1252ToUtf8(e.name)) + "' at offset " + std::to_string(e.offset);
+}
+
+void CheckHeader(const PackageStart& start, std::vector<std::string>& problems) {
+  if (!start.hasHeader) return;
+  if (start.textBytes > kMaxAllTextBytes)
+    problems.push_back("the header's texts take " + std::to_string(start.textBytes) + " bytes; the block holds " +
+                       std::to_string(kMaxAllTextBytes) + ", so the stub reads the rest from the archive");
+  if (start.textsCutShort) problems.push_back("the file ends inside the header");
+}
+
+// Without a central directory to compare with, a descriptor entry whose
+// local header holds no sizes still shows by its zero CRC-32 and size.
+bool SizesOnlyInDescriptor(const LocalHeader& h) {
+  return (h.flags & kFlagDescriptor) && h.crc == 0 && h.compressedSize == 0;
+}
+
+std::string EntryProblem(const ByteSource& package, const WalkedEntry& e) {
+  const LocalHeader& h = e.header;
+  if (e.rawName.size() != e.name.size()) return "its name holds a NUL byte, where the stub cuts it";
+  const std::string nameProblem = NameProblem(e.name);
+  if (!nameProblem.empty()) return "the name " + nameProblem;
+  if (h.method == kAesMethod || (h.flags & kFlagStrongEncryption))
+    return "is AES or strongly encrypted; the stub knows the traditional encryption only";
+  if (h.method != kStored && h.method != kDeflated)
+    return "is compressed with " + MethodName(h.method) + "; the stub extracts stored and deflated entries only";
+  if (h.compressedSize == 0xFFFFFFFF || h.uncompressedSize == 0xFFFFFFFF)
+    return "has Zip64 sizes; the stub reads 32-bit sizes only";
+  if (SizesOnlyInDescriptor(h))
+    return "leaves its CRC-32 and sizes to a data descriptor; the stub needs them in the local header";
+  if (h.flags & kFlagEncrypted) return {};
+  if (e.dataOffset + h.compressedSize > package.Size()) return "its data runs past the end of the file";
+  const std::string dataProblem =
+      DataProblem(h.method, package.Read(e.dataOffset, h.compressedSize, Label(e)), h.uncompressedSize, h.crc);
+  return dataProblem.empty() ? "" : dataProblem;
+}
+
+void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vector<std::string>& problems) {
+  std::map<uint64_t, const WalkedEntry*> walked;
+  for (const WalkedEntry& e : walk.entries) walked[e.offset] = &e;
+  for (const CentralEntry& c : dir.entries) {
+    const std::string name = "'" + Printable(c.NameUtf8()) + "'";
+    const auto found = walked.find(c.localOffset);
+    if (found == walked.end()) {
+      problems.push_back("entry " + name + " at offset " + std::to_string(c.localOffset) +
+                         " is not reached: the walk stops at " + walk.EndInWords());
+      continue;
+    }
+    const WalkedEntry& w = *found->second;
+    const LocalHeader& h = w.header;
+    if ((h.crc != c.crc || h.compressedSize != c.compressedSize) && !SizesOnlyInDescriptor(h))
+      problems.push_back(Label(w) + ": its local header gives other CRC-32 or sizes than the central directory; "
+                                    "the stub goes by the local header");
+    walked.erase(found);
+  }
+  for (const auto& [offset, e] : walked)
+    problems.push_back(Label(*e) + " is missing from the central directory: other ZIP tools do not show it");
+}
+
+}  // namespace
+
+std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path) {
+  std::vector<std::string> problems;
+  if (package.Size() < kStubSize) {
+    problems.push_back("the file is " + std::to_string(package.Size()) + " bytes, shorter than the " +
+                       std::to_string(kStubSize) + "-byte stub");
+    return problems;
+  }
+  if (package.Size() > kMaxPackageSize)
+    problems.push_back("the file is " + std::to_string(package.Size()) + " bytes; the stub reads packages below 2 GiB only");
+  const PackageStart start = ReadPackageStart(package);
+  CheckHeader(start, problems);
+  const Walk walk = WalkArchive(package, start.archiveBase);
+  if (walk.entries.empty() && walk.end != WalkEnd::kEmptyName)
+    problems.push_back("no entry at the archive's start (offset " + std::to_string(start.archiveBase) +
+                       "): the stub reports \"Archiv kann nicht gelesen werden .\"");
+  NameClashes clashes;
+  for (const WalkedEntry& e : walk.entries) {
+    const std::string problem = EntryProblem(package, e);
+    if (!problem.empty()) problems.push_back(Label(e) + ": " + problem);
+    const std::string earlier = clashes.Add(e.name);
+    if (!earlier.empty())
+      problems.push_back(Label(e) + ": the same file or folder on Windows as '" + Printable(Cp1252ToUtf8(earlier)) + "'");
+  }
+  if (!walk.EndsCleanly()) problems.push_back("the walk stops at " + walk.EndInWords());
+  try {
+    const auto dir = ReadCentralDirectory(package, path);
+    if (!dir) problems.push_back("no end of central directory record: other ZIP tools cannot open the package");
+    else if (dir->zip64) problems.push_back("a Zip64 archive; the stub reads 32-bit sizes only");
+    else CompareWithCentral(walk, *dir, problems);
+  } catch (const Failure& f) {
+    problems.push_back(f.what());
+  }
+  return problems;
+}
+
+}  // namespace qelp

@@ -1,0 +1,190 @@
+#include "cli.h"
+
+#include <vector>
+
+#include "cp1252.h"
+
+namespace qelp {
+namespace {
+
+class Arguments {
+ public:
+  Arguments(int argc, const char* const* argv) : args_(argv + 1, argv + argc) {}
+  bool Done() const { return next_ >= args_.size(); }
+  std::string Take() { return args_[next_++]; }
+  std::string Value(const std::string& option) {
+    if (Done()) throw UsageError(option + " needs a value");
+    return Take();
+  }
+
+ private:
+  std::vector<std::string> args_;
+  size_t next_ = 0;
+};
+
+std::string HeaderText(const std::string& utf8, const std::string& option) {
+  std::string problem;
+  const auto text = Utf8ToCp1252(utf8, &problem);
+  if (!text) throw UsageError(option + ": the text " + problem);
+  return *text;
+}
+
+int Level(const std::string& value) {
+  if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(value) > kMaxLevel)
+    throw UsageError("--level: '" + value + "' is no level from 0 to 12");
+  return std::stoi(value);
+}
+
+Overwrite OverwriteMode(const std::string& value) {
+  if (value == "ask") return Overwrite::Ask;
+  if (value == "always") return Overwrite::Always;
+  if (value == "never") return Overwrite::Never;
+  throw UsageError("--overwrite: '" + value + "' is none of ask, always, never");
+}
+
+void SetPasswordSource(CommandLine& cl, PasswordSource source, const std::string& argument) {
+  if (cl.passwordSource != PasswordSource::kNone)
+    throw UsageError("give the password one way only: --password, --password-file or -P");
+  cl.passwordSource = source;
+  cl.passwordArgument = argument;
+}
+
+// Splits "--name=value" so that both spellings work.
+void SplitInlineValue(std::string& arg, std::vector<std::string>& pending) {
+  const size_t eq = arg.find('=');
+  if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+    pending.push_back(arg.substr(eq + 1));
+    arg.resize(eq);
+  }
+}
+
+CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
+  CommandLine cl;
+  cl.command = Command::kPack;
+  PackOptions& o = cl.pack;
+  o.stub = defaultStub;
+  bool tempDir = false, dirGiven = false, onlyInputs = false;
+  while (!args.Done()) {
+    std::string arg = args.Take();
+    if (onlyInputs || arg == "-" || arg.empty() || arg[0] != '-') {
+      o.inputs.push_back(arg);
+      continue;
+    }
+    std::vector<std::string> inlineValue;
+    SplitInlineValue(arg, inlineValue);
+    auto value = [&] { return inlineValue.empty() ? args.Value(arg) : inlineValue.front(); };
+    const bool takesValue = arg == "-o" || arg == "--output" || arg == "--zip" || arg == "--caption" ||
+                            arg == "--dir" || arg == "--run" || arg == "--overwrite" || arg == "--level" ||
+                            arg == "--stub" || arg == "--password-file" || arg == "-P";
+    if (!takesValue && !inlineValue.empty()) throw UsageError(arg + " takes no value");
+    if (arg == "--") onlyInputs = true;
+    else if (arg == "-h" || arg == "--help") cl.command = Command::kHelp;
+    else if (arg == "--version") cl.command = Command::kVersion;
+    else if (arg == "-o" || arg == "--output") o.output = value();
+    else if (arg == "--zip") o.zipArchive = value();
+    else if (arg == "--caption") o.header.caption = HeaderText(value(), arg);
+    else if (arg == "--dir") o.header.dir = HeaderText(value(), arg), dirGiven = true;
+    else if (arg == "--temp-dir") o.header.dir = kTempDirToken, tempDir = true;
+    else if (arg == "--run") o.header.run = HeaderText(value(), arg);
+    else if (arg == "--hide-run-checkbox") o.header.showRunCheckbox = false;
+    else if (arg == "--no-selection") o.header.offerSelection = false;
+    else if (arg == "--hide-overwrite") o.header.hideOverwrite = true;
+    else if (arg == "--overwrite") o.header.overwrite = OverwriteMode(value());
+    else if (arg == "--level") o.level = Level(value());
+    else if (arg == "--stub") o.stub = value();
+    else if (arg == "--password") SetPasswordSource(cl, PasswordSource::kPrompt, "");
+    else if (arg == "--password-file") SetPasswordSource(cl, PasswordSource::kFile, value());
+    else if (arg == "-P") SetPasswordSource(cl, PasswordSource::kText, value());
+    else if (arg == "-f" || arg == "--force") o.force = true;
+    else if (arg == "-q" || arg == "--quiet") o.quiet = true;
+    else throw UsageError("unknown option " + arg);
+  }
+  if (cl.command != Command::kPack) return cl;
+  if (tempDir && dirGiven) throw UsageError("--dir and --temp-dir exclude each other");
+  if (o.output.empty()) throw UsageError("no output: give -o OUT.exe");
+  if (o.zipArchive.empty() && o.inputs.empty()) throw UsageError("no input: give files and folders, or --zip ARCHIVE");
+  if (!o.zipArchive.empty() && !o.inputs.empty()) throw UsageError("--zip takes the archive alone, without INPUTs");
+  return cl;
+}
+
+CommandLine ParseInspect(Command command, const std::string& name, Arguments& args) {
+  CommandLine cl;
+  cl.command = command;
+  while (!args.Done()) {
+    const std::string arg = args.Take();
+    if (arg == "-q" || arg == "--quiet") cl.pack.quiet = true;
+    else if (arg == "-h" || arg == "--help") return CommandLine{};
+    else if (!arg.empty() && arg[0] == '-' && arg != "-") throw UsageError("unknown option " + arg + " for " + name);
+    else if (!cl.package.empty()) throw UsageError(name + " takes one package");
+    else cl.package = arg;
+  }
+  if (cl.package.empty()) throw UsageError(name + " needs a package");
+  return cl;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& defaultStub) {
+  Arguments args(argc, argv);
+  if (args.Done()) throw UsageError("nothing to do");
+  Arguments peek = args;
+  const std::string first = peek.Take();
+  if (first == "list") return ParseInspect(Command::kList, first, peek);
+  if (first == "check") return ParseInspect(Command::kCheck, first, peek);
+  return ParsePack(args, defaultStub);
+}
+
+std::string HelpText(const std::string& defaultStub) {
+  return R"(Usage: qelp-pack [OPTIONS] -o OUT.exe INPUT...
+       qelp-pack [OPTIONS] -o OUT.exe --zip ARCHIVE.zip
+       qelp-pack list PACKAGE
+       qelp-pack check [-q] PACKAGE
+
+Makes a self-extracting package for 32-bit Windows: the qelp32 stub, a
+256-byte package header with the options below, and a ZIP archive that the
+stub and ordinary ZIP tools can read.
+
+INPUTs are files and folders. A file is stored under its own name, a
+folder with everything in it under the folder's name; DIR/. stores DIR's
+contents at the top. Links are followed; empty folders are skipped (the
+package holds files only). Names must be Windows-1252 and safe on Windows.
+
+  -o, --output OUT     the package to write (written beside OUT, then renamed)
+  --zip ARCHIVE        wrap an existing ZIP archive instead of INPUTs; entry
+                       data is copied, data descriptors and folder entries
+                       are rewritten, other methods, AES and Zip64 refused
+  --caption TEXT       the caption of the package's window
+  --dir DIR            the folder offered for extracting
+  --temp-dir           offer the system's temporary folder
+  --run "PROGRAM[|PARAMS]"
+                       started after a successful extraction; "><" stands
+                       for the target folder, e.g. "><setup.exe|/s"
+  --hide-run-checkbox  start the run command without asking
+  --no-selection       extract every entry; the user picks none
+  --hide-overwrite     hide the choice about existing files
+  --overwrite ask|always|never
+                       what happens to existing files at first (ask)
+  --password           encrypt every entry; the password is asked for
+  --password-file FILE ... with the first line of FILE (- for standard input)
+  -P PASSWORD          ... with PASSWORD (visible to other users of the machine)
+  --level N            0 stores, 1 to 12 deflate (default 9)
+  --stub PATH          the stub, exactly 38400 bytes
+                       (default: )" + defaultStub + R"()
+  -f, --force          replace an existing OUT
+  -q, --quiet          no progress, notes or summary
+  -h, --help           this text
+  --version            the version
+
+  list PACKAGE         the header's settings and the entries, in the order
+                       the stub walks them
+  check PACKAGE        one line per problem that keeps the stub from
+                       extracting an entry; exit code 1 if there is any
+
+Texts on the command line are UTF-8 and stored as Windows-1252; each
+header text takes at most 255 bytes and all three together 249.
+Exit codes: 0 success, 1 failure or problems found, 2 wrong usage.
+)";
+}
+
+}  // namespace qelp

@@ -1,0 +1,161 @@
+// Windows-1252 as Microsoft publishes it (bestfit1252.txt without the best
+// fits): 0xA0 to 0xFF equal Latin-1, 0x80 to 0x9F hold the table below,
+// and 0x81, 0x8D, 0x8F, 0x90, 0x9D have no character.
+#include "cp1252.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace qelp {
+namespace {
+
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,
+};
+
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::optional<uint8_t> Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<uint8_t>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return static_cast<uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::string CodePointName(char32_t c) {
+  std::string utf8;
+  AppendUtf8(utf8, c);
+  char hex[16];
+  snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+  return "'" + utf8 + "' (" + hex + ")";
+}
+
+}  // namespace
+
+std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const uint8_t b = static_cast<uint8_t>(utf8[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + extra >= utf8.size()) return std::nullopt;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const uint8_t t = static_cast<uint8_t>(utf8[i + k]);
+      if ((t & 0xC0) != 0x80) return std::nullopt;
+      c = c << 6 | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    out += c;
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* problem) {
+  const auto chars = DecodeUtf8(utf8);
+  if (!chars) {
+    if (problem) *problem = "is not valid UTF-8";
+    return std::nullopt;
+  }
+  std::string out;
+  for (char32_t c : *chars) {
+    const auto b = Cp1252Byte(c);
+    if (!b) {
+      if (problem) *problem = "holds " + CodePointName(c) + ", which Windows-1252 cannot represent";
+      return std::nullopt;
+    }
+    out += static_cast<char>(*b);
+  }
+  return out;
+}
+
+std::string Cp1252ToUtf8(std::string_view cp1252) {
+  std::string out;
+  for (char ch : cp1252) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    const char32_t high = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : 0;
+    AppendUtf8(out, high != 0 ? high : b);
+  }
+  return out;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char ch : cp437) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    AppendUtf8(out, b < 0x80 ? b : kCp437High[b - 0x80]);
+  }
+  return out;
+}
+
+std::string FoldCaseCp1252(std::string_view cp1252) {
+  std::string out(cp1252);
+  for (char& ch : out) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    uint8_t lower = b;
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) lower = b + 0x20;
+    else if (b == 0x8A || b == 0x8C || b == 0x8E) lower = b + 0x10;  // Š Œ Ž
+    else if (b == 0x9F) lower = 0xFF;                                // Ÿ
+    ch = static_cast<char>(lower);
+  }
+  return out;
+}
+
+std::string Printable(std::string_view utf8) {
+  std::string out;
+  const auto chars = DecodeUtf8(utf8);
+  if (!chars) return "(not UTF-8)";
+  for (char32_t c : *chars) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      out += hex;
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace qelp

@@ -1,0 +1,32 @@
+// Text conversion between the UTF-8 of the command line and the file
+// system and the 8-bit Windows-1252 that the stub passes to the ANSI calls.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelp {
+
+// Empty when `utf8` is not valid UTF-8 or holds a character without a
+// Windows-1252 byte; `problem` then says which character.
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* problem = nullptr);
+
+// Always succeeds; the five bytes Windows-1252 leaves undefined become
+// the C1 code points of the same value, as Windows maps them.
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+// Names in ZIP archives without the UTF-8 flag are in code page 437.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+// Empty when not valid UTF-8.
+std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
+
+// For comparing names the way Windows file systems do: without regard
+// to the case of letters.
+std::string FoldCaseCp1252(std::string_view cp1252);
+
+// For showing archive texts on a terminal: control characters become \xNN.
+std::string Printable(std::string_view utf8);
+
+}  // namespace qelp

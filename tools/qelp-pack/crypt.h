@@ -1,0 +1,41 @@
+// Traditional PKWARE encryption ("ZipCrypto"), APPNOTE section 6.1: three
+// 32-bit keys that advance with every plaintext byte, a keystream byte
+// drawn from the third, and a 12-byte encryption header in front of the
+// entry's data whose last byte lets the extractor test a password.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bytes.h"
+
+namespace qelp {
+
+constexpr size_t kEncryptionHeaderSize = 12;
+
+class ZipCrypto {
+ public:
+  explicit ZipCrypto(std::string_view password);
+  void Encrypt(uint8_t* data, size_t count);
+  void Decrypt(uint8_t* data, size_t count);
+
+ private:
+  uint8_t Mask() const;
+  void Update(uint8_t plain);
+  uint32_t key0_ = 0x12345678, key1_ = 0x23456789, key2_ = 0x34567890;
+};
+
+// Eleven bytes from the system's secure random source and, last, the high
+// byte of the entry's CRC-32, the check byte an extractor tests when bit 3
+// of the flags is clear. Returned in plain text.
+std::array<uint8_t, kEncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc);
+
+// Fills with bytes from getrandom(2); Failure when the source fails.
+void SecureRandom(uint8_t* out, size_t count);
+
+// The encryption header followed by `data`, both encrypted with `password`.
+Bytes EncryptEntry(std::string_view password, uint32_t crc, const uint8_t* data, size_t count);
+
+}  // namespace qelp

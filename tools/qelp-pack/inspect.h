@@ -1,0 +1,19 @@
+// `list` and `check`: a package seen the way the stub sees it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "source.h"
+
+namespace qelp {
+
+// The header's settings in words and the entries in the order of the walk.
+std::string ListPackage(const ByteSource& package);
+
+// One line per thing the stub cannot handle; empty when it can extract
+// every entry. `path` prefixes nothing; it names the package in messages
+// about its central directory.
+std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path);
+
+}  // namespace qelp

@@ -1,0 +1,66 @@
+// qelp-pack: makes, lists and checks qelp32 self-extracting packages.
+#include <cstdio>
+#include <iostream>
+
+#include "cli.h"
+#include "inspect.h"
+#include "password.h"
+#include "source.h"
+
+#ifndef QELP_DEFAULT_STUB
+#define QELP_DEFAULT_STUB "qelp32.exe"
+#endif
+#ifndef QELP_VERSION
+#define QELP_VERSION "0.1"
+#endif
+
+namespace {
+
+int RunCheck(const qelp::CommandLine& cl) {
+  const qelp::FileSource package(cl.package);
+  const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
+  for (const std::string& p : problems) std::printf("%s: %s\n", cl.package.c_str(), p.c_str());
+  if (problems.empty() && !cl.pack.quiet) std::printf("%s: the stub can extract every entry\n", cl.package.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+int Run(const qelp::CommandLine& cl) {
+  switch (cl.command) {
+    case qelp::Command::kHelp:
+      std::fputs(qelp::HelpText(QELP_DEFAULT_STUB).c_str(), stdout);
+      return 0;
+    case qelp::Command::kVersion:
+      std::printf("qelp-pack %s\n", QELP_VERSION);
+      return 0;
+    case qelp::Command::kList:
+      std::fputs(qelp::ListPackage(qelp::FileSource(cl.package)).c_str(), stdout);
+      return 0;
+    case qelp::Command::kCheck:
+      return RunCheck(cl);
+    case qelp::Command::kPack: {
+      qelp::PackOptions options = cl.pack;
+      options.password = qelp::ObtainPassword(cl.passwordSource, cl.passwordArgument);
+      qelp::Reporter reporter(options.quiet);
+      qelp::Pack(options, reporter);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(qelp::ParseCommandLine(argc, argv, QELP_DEFAULT_STUB));
+  } catch (const qelp::UsageError& e) {
+    std::fprintf(stderr, "qelp-pack: %s\nTry 'qelp-pack --help'.\n", e.what());
+    return 2;
+  } catch (const qelp::Failure& e) {
+    std::fprintf(stderr, "qelp-pack: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qelp-pack: out of memory\n");
+    return 1;
+  }
+}

@@ -1,0 +1,104 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "source.h"
+
+namespace qelp {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+// What the signal handler removes; only async-signal-safe calls touch it.
+char g_tempPath[4096];
+
+void RemoveTempAndDie(int signal) {
+  if (g_tempPath[0] != '\0') unlink(g_tempPath);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void GuardAgainstSignals(const std::string& tempPath) {
+  std::snprintf(g_tempPath, sizeof g_tempPath, "%s", tempPath.c_str());
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTempAndDie);
+}
+
+void ReleaseSignalGuard() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+  g_tempPath[0] = '\0';
+}
+
+mode_t CreationMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  std::string pattern = path + ".tmp-XXXXXX";
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) throw Failure(SystemError(path, "cannot create a temporary file beside it"));
+  tempPath_ = pattern;
+  GuardAgainstSignals(tempPath_);
+  fchmod(fd_, CreationMode());
+  buffer_.reserve(kBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_) unlink(tempPath_.c_str());
+  ReleaseSignalGuard();
+}
+
+void OutputFile::Write(const uint8_t* data, size_t count) {
+  if (buffer_.size() + count > kBufferSize) Flush();
+  if (count >= kBufferSize) {
+    buffer_.assign(data, data + count);
+    Flush();
+    return;
+  }
+  buffer_.insert(buffer_.end(), data, data + count);
+}
+
+void OutputFile::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure(SystemError(path_, "cannot write"));
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Commit(bool replace) {
+  Flush();
+  if (fsync(fd_) != 0 || close(fd_) != 0) {
+    fd_ = -1;
+    throw Failure(SystemError(path_, "cannot write"));
+  }
+  fd_ = -1;
+  const int flags = replace ? 0 : RENAME_NOREPLACE;
+  int moved = renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path_.c_str(), flags);
+  if (moved != 0 && errno == EINVAL && !replace) {
+    // A file system without RENAME_NOREPLACE: link() refuses an existing name too.
+    moved = link(tempPath_.c_str(), path_.c_str());
+    if (moved == 0) unlink(tempPath_.c_str());
+  }
+  if (moved != 0) {
+    if (errno == EEXIST) throw Failure(path_ + ": exists; use -f to replace it");
+    throw Failure(SystemError(path_, "cannot create"));
+  }
+  committed_ = true;
+}
+
+}  // namespace qelp

@@ -1,0 +1,116 @@
+#include "pack.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "cp1252.h"
+#include "inputs.h"
+#include "names.h"
+#include "output.h"
+#include "source.h"
+
+namespace qelp {
+namespace {
+
+Bytes ReadStub(const std::string& path) {
+  FileSource stub(path);
+  if (stub.Size() != kStubSize)
+    throw Failure(path + ": " + std::to_string(stub.Size()) + " bytes; the stub is exactly " +
+                  std::to_string(kStubSize) + " bytes");
+  return stub.Read(0, kStubSize, path);
+}
+
+// The output must not be one of the files it is made from.
+void CheckOutputPath(const PackOptions& o) {
+  struct stat st;
+  if (stat(o.output.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) throw Failure(o.output + ": is a folder");
+  if (!o.force) throw Failure(o.output + ": exists; use -f to replace it");
+  FileId out{st.st_dev, st.st_ino}, other;
+  if (IdOf(o.stub, &other) && other == out) throw Failure(o.output + ": is the stub");
+  if (!o.zipArchive.empty() && IdOf(o.zipArchive, &other) && other == out)
+    throw Failure(o.output + ": is the archive to wrap");
+}
+
+void CheckClashes(const std::vector<PlannedEntry>& plan) {
+  NameClashes clashes;
+  for (const PlannedEntry& p : plan) {
+    const std::string earlier = clashes.Add(p.name);
+    if (!earlier.empty())
+      throw Failure("the names '" + Printable(p.utf8Name) + "' and '" + Printable(Cp1252ToUtf8(earlier)) +
+                    "' would be the same file or folder on Windows, where case does not count");
+  }
+}
+
+std::string Percent(uint64_t part, uint64_t whole) {
+  return whole == 0 ? "100%" : std::to_string(part * 100 / whole) + "%";
+}
+
+}  // namespace
+
+std::string CheckedName(const std::string& utf8Name, const std::string& source) {
+  std::string problem;
+  const auto name = Utf8ToCp1252(utf8Name, &problem);
+  if (!name) throw Failure(source + ": the name '" + Printable(utf8Name) + "' " + problem);
+  problem = NameProblem(*name);
+  if (!problem.empty()) throw Failure(source + ": the name '" + Printable(utf8Name) + "' " + problem);
+  return *name;
+}
+
+std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, const std::string& output,
+                                    Reporter& reporter) {
+  FileId outputId;
+  const bool outputExists = IdOf(output, &outputId);
+  Inputs found = CollectInputs(inputs, outputExists ? &outputId : nullptr);
+  for (const std::string& note : found.notes) reporter.Note(note);
+  std::vector<PlannedEntry> plan;
+  for (const InputFile& f : found.files) {
+    PlannedEntry p;
+    p.name = CheckedName(f.name, f.path);
+    p.utf8Name = f.name;
+    p.make = [f, name = p.name](EntryEncoder& encoder) {
+      ZipEntry e;
+      e.name = name;
+      DosDateTime(f.mtime, &e.dosTime, &e.dosDate);
+      const FileSource file(f.path);
+      if (file.Size() >= kMaxPackageSize)
+        throw Failure(f.path + ": " + std::to_string(file.Size()) + " bytes; a package must stay below 2 GiB");
+      encoder.Encode(file.Read(0, static_cast<size_t>(file.Size()), f.path), e);
+      return e;
+    };
+    plan.push_back(std::move(p));
+  }
+  return plan;
+}
+
+void Pack(const PackOptions& o, Reporter& reporter) {
+  const auto header = BuildHeader(o.header);
+  const Bytes stub = ReadStub(o.stub);
+  CheckOutputPath(o);
+  const std::vector<PlannedEntry> plan =
+      o.zipArchive.empty() ? PlanFiles(o.inputs, o.output, reporter) : PlanWrap(o.zipArchive, !o.password.empty(), reporter);
+  if (plan.empty()) throw Failure("nothing to pack: the inputs hold no files");
+  CheckClashes(plan);
+
+  OutputFile out(o.output);
+  out.Write(stub);
+  out.Write(header.data(), header.size());
+  ZipWriter zip(out, kStubSize + kHeaderSize);
+  EntryEncoder encoder(o.level, o.password);
+  uint64_t original = 0;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    reporter.Progress(i, plan.size(), plan[i].utf8Name);
+    const ZipEntry entry = plan[i].make(encoder);
+    original += entry.uncompressedSize;
+    zip.Add(entry);
+  }
+  zip.Finish();
+  out.Commit(o.force);
+  const uint64_t archive = zip.Offset() - kStubSize - kHeaderSize;
+  reporter.Summary(o.output + ": " + std::to_string(zip.Count()) + " files, " + std::to_string(original) +
+                   " bytes; archive " + std::to_string(archive) + " bytes (" + Percent(archive, original) +
+                   "), package " + std::to_string(zip.Offset()) + " bytes");
+}
+
+}  // namespace qelp

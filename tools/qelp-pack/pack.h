@@ -1,0 +1,50 @@
+// Making a package: the stub, the header and an archive of the INPUTs or
+// of an existing archive (--zip), written to a temporary file and renamed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compress.h"
+#include "header.h"
+#include "report.h"
+
+namespace qelp {
+
+// libdeflate's strongest lazy-matching level. 10 to 12 search optimally
+// and gain about 1% on a mixed folder for three to six times the time.
+constexpr int kDefaultLevel = 9;
+
+struct PackOptions {
+  std::string output;
+  std::vector<std::string> inputs;
+  std::string zipArchive;  // --zip instead of INPUTs
+  std::string stub;
+  HeaderSettings header;   // texts in Windows-1252
+  int level = kDefaultLevel;
+  std::string password;    // Windows-1252; empty: no encryption
+  bool force = false;
+  bool quiet = false;
+};
+
+// An entry decided on before anything is written: its name and how to
+// make its stored form.
+struct PlannedEntry {
+  std::string name;  // Windows-1252
+  std::string utf8Name;
+  std::function<ZipEntry(EntryEncoder&)> make;
+};
+
+void Pack(const PackOptions& options, Reporter& reporter);
+
+// The entry name for `utf8Name`, converted and checked; Failure naming
+// `source` otherwise.
+std::string CheckedName(const std::string& utf8Name, const std::string& source);
+
+std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, const std::string& output,
+                                    Reporter& reporter);
+// Failure for what the stub cannot extract and the packer cannot convert.
+std::vector<PlannedEntry> PlanWrap(const std::string& archive, bool encrypting, Reporter& reporter);
+
+}  // namespace qelp

@@ -1,0 +1,41 @@
+#include "report.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace qelp {
+
+Reporter::Reporter(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void Reporter::Note(const std::string& text) {
+  if (quiet_) return;
+  EndProgress();
+  std::fprintf(stderr, "qelp-pack: %s\n", text.c_str());
+}
+
+void Reporter::Progress(size_t done, size_t total, const std::string& name) {
+  if (quiet_ || !terminal_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (lineShown_ && now - last_ < std::chrono::milliseconds(100) && done != total) return;
+  last_ = now;
+  std::string shown = name.size() > 50 ? "..." + name.substr(name.size() - 47) : name;
+  std::fprintf(stderr, "\r\033[K%3zu%% %zu/%zu %s", total ? done * 100 / total : 100, done, total, shown.c_str());
+  std::fflush(stderr);
+  lineShown_ = true;
+}
+
+void Reporter::EndProgress() {
+  if (!lineShown_) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  lineShown_ = false;
+}
+
+void Reporter::Summary(const std::string& text) {
+  if (quiet_) return;
+  EndProgress();
+  std::printf("%s\n", text.c_str());
+}
+
+}  // namespace qelp

@@ -1,0 +1,65 @@
+// The archive as the stub reads it: local headers one after another from
+// the archive base, each next position following from the sizes in the
+// header just read, 16-byte data descriptors with their signature passed
+// over, and the end at the first place that holds no local header. The
+// central directory is never consulted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source.h"
+#include "zipformat.h"
+
+namespace qelp {
+
+struct LocalHeader {
+  uint32_t signature = 0;
+  uint16_t versionNeeded = 0;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint16_t modTime = 0;
+  uint16_t modDate = 0;
+  uint32_t crc = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  uint16_t nameLength = 0;
+  uint16_t extraLength = 0;
+};
+
+LocalHeader ParseLocalHeader(const uint8_t* bytes30);
+
+struct WalkedEntry {
+  uint64_t offset = 0;  // of the local header
+  LocalHeader header;
+  std::string rawName;  // the NameLength bytes
+  std::string name;     // cut at the first NUL, as the stub uses it
+  Bytes extra;
+  uint64_t dataOffset = 0;
+};
+
+enum class WalkEnd {
+  kCentralDirectory,  // the normal end
+  kEndRecord,         // an archive without central directory entries
+  kEndOfFile,
+  kOtherSignature,
+  kTruncatedHeader,   // the file ends inside a local header or its name
+  kEmptyName,         // the stub stops with "Filename fehlt ."
+  kDataPastEnd,       // the last entry's data runs past the end of the file
+  kPastTwoGiB,        // the stub's signed 32-bit seek cannot reach the position
+};
+
+struct Walk {
+  std::vector<WalkedEntry> entries;
+  WalkEnd end = WalkEnd::kEndOfFile;
+  uint64_t endOffset = 0;
+  uint32_t endSignature = 0;
+
+  bool EndsCleanly() const { return end == WalkEnd::kCentralDirectory || end == WalkEnd::kEndRecord; }
+  std::string EndInWords() const;
+};
+
+Walk WalkArchive(const ByteSource& package, uint64_t archiveBase);
+
+}  // namespace qelp

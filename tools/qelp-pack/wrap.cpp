@@ -1,0 +1,85 @@
+// --zip: an existing archive becomes the package's archive. Entry data is
+// copied as it is; what the stub cannot walk is rewritten (data
+// descriptors behind plain entries, directory entries); what it cannot
+// extract is refused with the reason.
+#include <memory>
+
+#include "cp1252.h"
+#include "pack.h"
+#include "walk.h"
+#include "zipreader.h"
+
+namespace qelp {
+namespace {
+
+// Why the stub could not extract `e` whatever the packer did, or empty.
+std::string Unconvertible(const CentralEntry& e, bool encrypting) {
+  if (e.zip64) return "has Zip64 sizes; the stub reads 32-bit sizes only";
+  if (e.method == kAesMethod || (e.flags & kFlagStrongEncryption))
+    return "is AES or strongly encrypted; the stub knows the traditional encryption only";
+  if (e.method != kStored && e.method != kDeflated)
+    return "is compressed with " + MethodName(e.method) + " (method " + std::to_string(e.method) + "); the stub extracts stored and deflated entries only";
+  if ((e.flags & kFlagEncrypted) && encrypting) return "is encrypted already; --password cannot encrypt it again";
+  return {};
+}
+
+uint64_t DataOffset(const ByteSource& archive, const CentralEntry& e, const std::string& label) {
+  const Bytes h = archive.Read(e.localOffset, kLocalHeaderSize, label + ": its local header");
+  if (Get32(h.data()) != kLocalSignature)
+    throw Failure(label + ": no local header at offset " + std::to_string(e.localOffset));
+  const LocalHeader local = ParseLocalHeader(h.data());
+  return e.localOffset + kLocalHeaderSize + local.nameLength + local.extraLength;
+}
+
+ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t dataOffset,
+                   const std::string& name, const std::string& label, EntryEncoder& encoder) {
+  ZipEntry z;
+  z.name = name;
+  z.method = e.method;
+  z.dosTime = e.modTime;
+  z.dosDate = e.modDate;
+  z.crc = e.crc;
+  z.uncompressedSize = e.uncompressedSize;
+  z.data = archive.Read(dataOffset, e.compressedSize, label);
+  if (e.flags & kFlagEncrypted) {
+    // The check byte was made for this flag word: with bit 3 it is the
+    // time's high byte, and the entry keeps its data descriptor.
+    z.flags = e.flags & (kFlagEncrypted | kFlagDescriptor);
+    return z;
+  }
+  const std::string problem = DataProblem(e.method, z.data, e.uncompressedSize, e.crc);
+  if (!problem.empty()) throw Failure(label + ": " + problem);
+  encoder.EncryptStored(z);
+  return z;
+}
+
+}  // namespace
+
+std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Reporter& reporter) {
+  auto archive = std::make_shared<FileSource>(path);
+  const auto dir = ReadCentralDirectory(*archive, path);
+  if (!dir) throw Failure(path + ": no ZIP archive (no end of central directory record)");
+  if (dir->zip64) throw Failure(path + ": a Zip64 archive; the stub reads 32-bit sizes only");
+  std::vector<PlannedEntry> plan;
+  for (const CentralEntry& e : dir->entries) {
+    const std::string utf8 = e.NameUtf8();
+    const std::string label = path + ": " + Printable(utf8);
+    if (e.IsDirectory()) {
+      reporter.Note("leaving out the folder entry " + label + " (folders are made as their files need them)");
+      continue;
+    }
+    const std::string why = Unconvertible(e, encrypting);
+    if (!why.empty()) throw Failure(label + " " + why);
+    const uint64_t dataOffset = DataOffset(*archive, e, label);
+    PlannedEntry p;
+    p.name = CheckedName(utf8, path);
+    p.utf8Name = utf8;
+    p.make = [archive, e, dataOffset, name = p.name, label](EntryEncoder& encoder) {
+      return CopyEntry(*archive, e, dataOffset, name, label, encoder);
+    };
+    plan.push_back(std::move(p));
+  }
+  return plan;
+}
+
+}  // namespace qelp

@@ -1,0 +1,22 @@
+#include "zipformat.h"
+
+namespace qelp {
+
+std::string MethodName(uint16_t method) {
+  switch (method) {
+    case kStored: return "stored";
+    case 1: return "Shrink";
+    case 6: return "Implode";
+    case kDeflated: return "deflated";
+    case 9: return "Deflate64";
+    case 12: return "BZIP2";
+    case 14: return "LZMA";
+    case 93: return "Zstandard";
+    case 95: return "XZ";
+    case 98: return "PPMd";
+    case kAesMethod: return "AES";
+    default: return "method " + std::to_string(method);
+  }
+}
+
+}  // namespace qelp

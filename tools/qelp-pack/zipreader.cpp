@@ -1,0 +1,113 @@
+#include "zipreader.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+
+#include "cp1252.h"
+
+namespace qelp {
+namespace {
+
+constexpr size_t kMaxCommentSize = 0xFFFF;
+constexpr size_t kZip64LocatorSize = 20;
+
+// The last end record whose comment reaches exactly to the end of the
+// file; a comment may itself hold the signature, so the search goes on
+// backwards until the lengths agree.
+std::optional<uint64_t> FindEndRecord(const ByteSource& archive) {
+  const uint64_t size = archive.Size();
+  if (size < kEndRecordSize) return std::nullopt;
+  const uint64_t from = size - std::min<uint64_t>(size, kEndRecordSize + kMaxCommentSize);
+  const Bytes tail = archive.ReadSome(from, static_cast<size_t>(size - from));
+  for (size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
+    const uint8_t* p = tail.data() + i;
+    if (Get32(p) == kEndSignature && i + kEndRecordSize + Get16(p + 20) == tail.size()) return from + i;
+  }
+  return std::nullopt;
+}
+
+bool HasZip64Extra(const Bytes& extra) {
+  for (size_t i = 0; i + 4 <= extra.size(); i += 4 + Get16(&extra[i + 2])) {
+    if (Get16(&extra[i]) == kZip64ExtraId) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> UnicodePath(const CentralEntry& e) {
+  for (size_t i = 0; i + 4 <= e.extra.size(); i += 4 + Get16(&e.extra[i + 2])) {
+    const size_t size = Get16(&e.extra[i + 2]);
+    if (Get16(&e.extra[i]) != kUnicodePathId || size < 5 || i + 4 + size > e.extra.size()) continue;
+    const uint8_t* field = &e.extra[i + 4];
+    // The field counts only while its CRC-32 still matches the name beside it.
+    if (field[0] != 1 || Get32(field + 1) != libdeflate_crc32(0, e.rawName.data(), e.rawName.size())) continue;
+    std::string utf8(reinterpret_cast<const char*>(field + 5), size - 5);
+    if (DecodeUtf8(utf8)) return utf8;
+  }
+  return std::nullopt;
+}
+
+CentralEntry ParseCentralEntry(const ByteSource& archive, uint64_t& pos, int64_t correction, const std::string& path) {
+  const Bytes h = archive.Read(pos, kCentralHeaderSize, path + ": the central directory");
+  if (Get32(h.data()) != kCentralSignature)
+    throw Failure(path + ": the central directory is damaged at offset " + std::to_string(pos));
+  CentralEntry e;
+  e.versionMadeBy = Get16(&h[4]);
+  e.flags = Get16(&h[8]);
+  e.method = Get16(&h[10]);
+  e.modTime = Get16(&h[12]);
+  e.modDate = Get16(&h[14]);
+  e.crc = Get32(&h[16]);
+  e.compressedSize = Get32(&h[20]);
+  e.uncompressedSize = Get32(&h[24]);
+  const size_t nameLength = Get16(&h[28]);
+  const size_t extraLength = Get16(&h[30]);
+  const size_t commentLength = Get16(&h[32]);
+  e.externalAttributes = Get32(&h[38]);
+  const uint32_t localOffset = Get32(&h[42]);
+  const Bytes name = archive.Read(pos + kCentralHeaderSize, nameLength, path + ": the central directory");
+  e.rawName.assign(name.begin(), name.end());
+  e.extra = archive.Read(pos + kCentralHeaderSize + nameLength, extraLength, path + ": the central directory");
+  e.zip64 = HasZip64Extra(e.extra) || e.compressedSize == 0xFFFFFFFF || e.uncompressedSize == 0xFFFFFFFF ||
+            localOffset == 0xFFFFFFFF;
+  e.localOffset = static_cast<uint64_t>(localOffset + correction);
+  pos += kCentralHeaderSize + nameLength + extraLength + commentLength;
+  return e;
+}
+
+}  // namespace
+
+bool CentralEntry::IsDirectory() const {
+  return !rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\');
+}
+
+std::string CentralEntry::NameUtf8() const {
+  if (flags & kFlagUtf8) return rawName;
+  if (auto unicode = UnicodePath(*this)) return *unicode;
+  if (DecodeUtf8(rawName)) return rawName;
+  return Cp437ToUtf8(rawName);
+}
+
+std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path) {
+  const auto endAt = FindEndRecord(archive);
+  if (!endAt) return std::nullopt;
+  const Bytes end = archive.Read(*endAt, kEndRecordSize, path);
+  CentralDirectory dir;
+  dir.endRecordOffset = *endAt;
+  const size_t count = Get16(&end[10]);
+  const uint32_t size = Get32(&end[12]);
+  const uint32_t recordedOffset = Get32(&end[16]);
+  dir.zip64 = Get16(&end[10]) == 0xFFFF || size == 0xFFFFFFFF || recordedOffset == 0xFFFFFFFF ||
+              (*endAt >= kZip64LocatorSize &&
+               Get32(archive.Read(*endAt - kZip64LocatorSize, 4, path).data()) == kZip64EndLocatorSignature);
+  if (dir.zip64) return dir;
+  if (size > *endAt)
+    throw Failure(path + ": the end record gives a central directory larger than what precedes it");
+  dir.offset = *endAt - size;
+  dir.correction = static_cast<int64_t>(dir.offset) - static_cast<int64_t>(recordedOffset);
+  uint64_t pos = dir.offset;
+  for (size_t i = 0; i < count; ++i) dir.entries.push_back(ParseCentralEntry(archive, pos, dir.correction, path));
+  return dir;
+}
+
+}  // namespace qelp
