@@ -33,6 +33,10 @@ extern const int kHostDialogTemplateCount;
 
 namespace host {
 
+// Tests of this layer itself work with their own templates in place of the
+// program's, until the next Reset.
+void SetDialogTemplates(const HostDialogTemplate* templates, int count);
+
 // Back to a fresh process: no open handles, no dialogs, no records, the
 // default settings below.
 void Reset();
@@ -51,6 +55,10 @@ void SetScreenSize(int width, int height);                  // default 1024 x 76
 // that has the given Windows path) fail.
 void FailCloseOf(const std::string& windowsPath);
 void FailNextCreateDirectory(int count = 1);
+
+// The Windows paths of files and searches still open, so a test can assert
+// that every way out released its handles.
+std::vector<std::string> OpenHandles();
 
 // Every MessageBoxA call, in order. Each is answered with the next queued
 // answer, or IDOK.
@@ -83,6 +91,9 @@ INT_PTR DialogResult(HWND dialog);
 void Click(HWND dialog, int id);
 void Type(HWND dialog, int id, const std::string& text);
 void Select(HWND dialog, int id, int index, bool selected);
+// DoubleClick selects the item of a single-selection list first, then sends
+// LBN_DBLCLK when the list notifies.
+void DoubleClick(HWND dialog, int id, int index);
 void PressEnter(HWND dialog);   // WM_COMMAND IDOK
 void PressEscape(HWND dialog);  // WM_COMMAND IDCANCEL
 
@@ -96,6 +107,9 @@ std::vector<std::string> ListItems(HWND dialog, int id);
 std::vector<int> ListSelection(HWND dialog, int id);
 HWND Focus();
 RECT WindowRect(HWND window);
+// The resource name of the icon set with SetClassLongA(GCL_HICON); dialogs
+// share one window class, so it is one icon for all. Empty when none is set.
+std::string DialogClassIcon();
 
 // Messages waiting for PeekMessageA, delivered in order.
 void QueueMessage(const MSG& message);
