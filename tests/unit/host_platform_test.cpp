@@ -1,0 +1,543 @@
+// The host layer itself: where it could fail the program's tests by
+// answering unlike Windows — path mapping, searches, directory creation,
+// list boxes, radio groups, owned dialogs, message boxes, posted commands —
+// and the misuse it must report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---- files -------------------------------------------------------------------
+
+// Drive C: is a fresh folder holding Dir\File.TXT, Dir\Sub\, Empty\ and the
+// file plain; the current directory is C:\Dir.
+class HostFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    char pattern[] = "/tmp/qelp-host-XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ + "/Dir/Sub");
+    fs::create_directories(root_ + "/Empty");
+    std::ofstream(root_ + "/Dir/File.TXT") << "old text";
+    std::ofstream(root_ + "/plain") << "x";
+    host::MapDrive('C', root_);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Dir"));
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(host::OpenHandles().empty());
+    EXPECT_TRUE(host::Errors().empty()) << host::Errors().front();
+    host::Reset();
+    fs::remove_all(root_);
+  }
+
+  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+
+  std::vector<std::string> Found(const char* pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern, &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (FindNextFileA(search, &data));
+    FindClose(search);
+    return names;
+  }
+
+  std::string root_;
+};
+
+TEST_F(HostFilesTest, WindowsPathsResolveUnderTheMappedDriveInAnyCase) {
+  struct Case {
+    const char* windowsPath;
+    const char* host;  // below the drive's folder; nullptr: no host path
+  } cases[] = {
+      {"C:\\Dir\\File.TXT", "Dir/File.TXT"},
+      {"c:/dir/FILE.txt", "Dir/File.TXT"},        // slashes, any case
+      {"file.txt", "Dir/File.TXT"},               // relative to the current directory
+      {"\\DIR\\sub", "Dir/Sub"},                  // from the current drive's root
+      {"C:sub", "Dir/Sub"},                       // relative to C:'s current directory
+      {"..\\dir\\.\\File.txt", "Dir/File.TXT"},
+      {"C:\\..\\..\\Empty", "Empty"},             // ".." stops at the root
+      {"C:\\dir\\New\\x.TXT", "Dir/New/x.TXT"},   // missing parts as written
+      {"C:\\plain\\x", "plain/x"},
+      {"D:\\x", nullptr},                         // drive not mapped
+      {"C:\\Dir\\a|b", nullptr},                  // not a Windows name
+      {"C:\\Dir\\a*", nullptr},
+      {"\\\\server\\share\\x", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::HostPath(c.windowsPath), c.host ? Host(c.host) : "") << c.windowsPath;
+  }
+}
+
+// Creating a file that exists in another case rewrites that file, as the
+// file system of Windows has only one of them.
+TEST_F(HostFilesTest, CreateAlwaysTruncatesTheFileOfAnyCaseAndReadsBack) {
+  HANDLE out = CreateFileA("C:\\DIR\\file.txt", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(out, "new", 3, &written, nullptr));
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(CloseHandle(out));
+  EXPECT_EQ(ReadHostFile(Host("Dir/File.TXT")), "new");
+  EXPECT_EQ(Found("C:\\Dir\\*.*"), (std::vector<std::string>{".", "..", "File.TXT", "Sub"}));
+
+  HANDLE in = CreateFileA("file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD got = 99;
+  EXPECT_TRUE(ReadFile(in, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(got, 3u);
+  EXPECT_TRUE(ReadFile(in, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(got, 0u);  // the end of the file is no error
+  EXPECT_EQ(SetFilePointer(in, 1, nullptr, FILE_BEGIN), 1u);
+  EXPECT_TRUE(ReadFile(in, buffer, 2, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "ew");
+  EXPECT_EQ(SetFilePointer(in, -5, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_TRUE(CloseHandle(in));
+}
+
+TEST_F(HostFilesTest, CreateFileRefusesWhatWindowsRefuses) {
+  host::SetModuleFileName("C:\\Empty\\..\\plain");
+  HANDLE reader = CreateFileA("C:\\Dir\\File.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  struct Case {
+    const char* name;
+    const char* path;
+    DWORD access, share, disposition;
+  } cases[] = {
+      {"a directory", "C:\\Dir\\Sub", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING},
+      {"a missing parent", "C:\\Nope\\x", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS},
+      {"a file as parent", "C:\\plain\\x", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS},
+      {"a trailing backslash", "C:\\Dir\\new\\", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS},
+      {"a missing file to open", "C:\\Dir\\none", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING},
+      {"an existing file to create new", "C:\\plain", GENERIC_READ, FILE_SHARE_READ, CREATE_NEW},
+      {"writing the running program", "C:\\PLAIN", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS},
+      {"writing a file opened to read only", "C:\\Dir\\File.TXT", GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_READ,
+       CREATE_ALWAYS},
+      {"sharing no reading with a reader", "C:\\Dir\\File.TXT", GENERIC_READ, 0, OPEN_EXISTING},
+      {"a drive not mapped", "D:\\x", GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CreateFileA(c.path, c.access, c.share, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE)
+        << c.name;
+  }
+  EXPECT_EQ(ReadHostFile(Host("Dir/File.TXT")), "old text");
+  HANDLE second = CreateFileA("C:\\Dir\\File.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(second, INVALID_HANDLE_VALUE) << "readers that share reading";
+  CloseHandle(second);
+  CloseHandle(reader);
+}
+
+TEST_F(HostFilesTest, FindFirstFileMatchesNamesAndPatternsLikeWindows) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;  // in the order found
+  } cases[] = {
+      {"C:\\Dir\\*.*", {".", "..", "File.TXT", "Sub"}},
+      {"C:\\*.*", {"Dir", "Empty", "plain"}},  // a drive root has no "." and ".."
+      {"C:\\Empty\\*.*", {".", ".."}},         // an empty directory still finds something
+      {"c:/dir/*.TXT", {"File.TXT"}},
+      {"C:\\DIR\\FILE.TXT", {"File.TXT"}},    // the name as it is on disk
+      {"sub", {"Sub"}},
+      {"C:\\plain", {"plain"}},
+      {"C:\\Dir\\Sub\\*.txt", {}},
+      {"C:\\Dir\\", {}},  // a trailing backslash finds nothing
+      {"C:\\Dir/", {}},
+      {"C:\\", {}},
+      {"C:\\Nowhere\\*.*", {}},
+      {"C:\\plain\\*.*", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Found(c.pattern), c.names) << c.pattern;
+}
+
+TEST_F(HostFilesTest, CreateDirectoryMakesOneLevelUnderAnExistingParent) {
+  std::string longest = "C:\\" + std::string(244, 'n');  // 247 characters: the most Windows takes here
+  struct Case {
+    std::string path;
+    BOOL created;
+  } cases[] = {
+      {"C:\\Dir\\New", TRUE},
+      {"C:\\Dir\\Trailing\\", TRUE},
+      {"sub2", TRUE},
+      {longest, TRUE},
+      {longest + "n", FALSE},
+      {"C:\\DIR\\sub", FALSE},       // exists, in another case
+      {"C:\\Dir\\File.txt", FALSE},  // a file has the name
+      {"C:\\Missing\\New", FALSE},   // no parent
+      {"C:\\plain\\New", FALSE},     // the parent is a file
+      {"C:\\", FALSE},
+      {"C:\\Dir\\a:b", FALSE},
+      {"D:\\New", FALSE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CreateDirectoryA(c.path.c_str(), nullptr), c.created) << c.path;
+  EXPECT_TRUE(fs::is_directory(Host("Dir/New")));
+  EXPECT_TRUE(fs::is_directory(Host("Dir/Trailing")));
+  EXPECT_TRUE(fs::is_directory(Host("Dir/sub2")));
+
+  host::FailNextCreateDirectory();
+  EXPECT_FALSE(CreateDirectoryA("C:\\Dir\\Later", nullptr));
+  EXPECT_FALSE(fs::exists(Host("Dir/Later")));
+  EXPECT_TRUE(CreateDirectoryA("C:\\Dir\\Later", nullptr));
+}
+
+TEST_F(HostFilesTest, CurrentDirectoryAndShortNamesAnswerLikeWindows) {
+  char small[4] = "abc";
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), 7u);  // "C:\Dir" and its terminator
+  EXPECT_STREQ(small, "abc");
+  EXPECT_FALSE(SetCurrentDirectoryA("C:\\Dir\\File.TXT"));
+  EXPECT_FALSE(SetCurrentDirectoryA("C:\\Nowhere"));
+  EXPECT_TRUE(SetCurrentDirectoryA("SUB\\"));
+  char current[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectoryA(MAX_PATH, current), 10u);
+  EXPECT_STREQ(current, "C:\\Dir\\SUB");  // as written
+
+  host::SetShortName("C:\\Dir", "C:\\DIR~1");
+  char path[MAX_PATH] = "C:\\dir\\File.TXT";
+  EXPECT_EQ(GetShortPathNameA(path, path, sizeof path), 17u);
+  EXPECT_STREQ(path, "C:\\DIR~1\\File.TXT");  // converted in place
+  char plain[MAX_PATH] = "C:\\plain";
+  EXPECT_EQ(GetShortPathNameA(plain, plain, sizeof plain), 8u);
+  EXPECT_STREQ(plain, "C:\\plain");
+  char missing[MAX_PATH] = "C:\\Dir\\gone.exe";
+  EXPECT_EQ(GetShortPathNameA(missing, missing, sizeof missing), 0u);
+  EXPECT_STREQ(missing, "C:\\Dir\\gone.exe");
+  char notAPath[MAX_PATH] = "/s";
+  EXPECT_EQ(GetShortPathNameA(notAPath, notAPath, sizeof notAPath), 0u);
+}
+
+TEST_F(HostFilesTest, MisusedHandlesAreReported) {
+  HANDLE file = CreateFileA("C:\\plain", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA("C:\\*.*", &data);
+  EXPECT_EQ(host::OpenHandles(), (std::vector<std::string>{"C:\\plain", "C:\\*.*"}));
+  EXPECT_FALSE(CloseHandle(search));  // a search ends with FindClose
+  EXPECT_TRUE(FindClose(search));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file));
+  char byte;
+  DWORD got;
+  EXPECT_FALSE(ReadFile(file, &byte, 1, &got, nullptr));
+  EXPECT_FALSE(FindNextFileA(search, &data));
+  EXPECT_EQ(host::Errors().size(), 4u);
+  host::Reset();
+}
+
+TEST_F(HostFilesTest, AFailedCloseStillReleasesTheFile) {
+  host::FailCloseOf("c:\\DIR\\file.txt");
+  HANDLE file = CreateFileA("C:\\Dir\\File.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_FALSE(CloseHandle(file));
+  HANDLE again = CreateFileA("C:\\Dir\\File.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_TRUE(CloseHandle(again));  // one failure only
+}
+
+// ---- dialogs -----------------------------------------------------------------
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+const HostControlTemplate kMainControls[] = {
+    {1, "BUTTON", "Start", BS_DEFPUSHBUTTON | WS_TABSTOP, 207, 25, 35, 13},
+    {101, "EDIT", "", WS_BORDER | WS_TABSTOP, 55, 5, 145, 12},
+    {775, "BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, 207, 5, 15, 12},
+    {301, "LISTBOX", "", WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | LBS_HASSTRINGS, 8, 24, 192, 44},
+    {302, "ListBox", "", WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_HASSTRINGS, 8, 24, 192, 44},
+    {503, "BUTTON", "&Confirm", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 76, 78, 9},
+    {501, "BUTTON", "&Overwrite", BS_AUTORADIOBUTTON, 83, 76, 54, 9},
+    {502, "BUTTON", "&Don't", BS_AUTORADIOBUTTON, 130, 76, 69, 9},
+    {1007, "BUTTON", "Run", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 90, 74, 12},
+    {2, "BUTTON", "Exit", BS_PUSHBUTTON | WS_TABSTOP, 207, 47, 35, 12},
+    {509, "BUTTON", "Frame", BS_GROUPBOX | WS_GROUP, 8, 67, 193, 22},
+    {601, "EDIT", "", ES_READONLY, 0, 104, 247, 13},
+    {701, "BUTTON", "A", BS_AUTORADIOBUTTON | WS_GROUP, 8, 120, 30, 9},  // a second group
+    {702, "BUTTON", "B", BS_AUTORADIOBUTTON, 40, 120, 30, 9},
+};
+const HostControlTemplate kChildControls[] = {
+    {1, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 30, 40, 14},
+    {2, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 50, 30, 40, 14},
+};
+const HostDialogTemplate kTemplates[] = {
+    {"MAINDIALOG", kDialogStyle | DS_CENTER, "Qelp32", 58, 69, 248, 116, kMainControls,
+     static_cast<int>(std::size(kMainControls))},
+    {"CHILD", kDialogStyle, "Child", 10, 10, 100, 50, kChildControls, static_cast<int>(std::size(kChildControls))},
+};
+
+// What the procedure heard, and what the child dialog answered.
+std::vector<std::pair<int, int>> commands;  // id, notification
+INT_PTR childResult = 0;
+
+// Ends on OK and Cancel; "..." opens the child dialog, owned by this one.
+INT_PTR CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+  switch (LOWORD(wParam)) {
+    case IDOK:
+    case IDCANCEL: EndDialog(window, LOWORD(wParam)); break;
+    case 775: childResult = DialogBoxParamA(nullptr, "child", window, RecordingProc, 0); break;
+    default: break;
+  }
+  return TRUE;
+}
+
+class HostDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+
+  void TearDown() override {
+    EXPECT_TRUE(host::Errors().empty()) << host::Errors().front();
+    host::Reset();
+  }
+
+  static void Fresh() {
+    host::Reset();
+    host::SetDialogTemplates(kTemplates, static_cast<int>(std::size(kTemplates)));
+    commands.clear();
+    childResult = 0;
+  }
+
+  // Runs the main dialog with body as the person's work; Escape ends it.
+  static INT_PTR RunMain(const std::function<void(HWND)>& body) {
+    host::OnDialog("MainDialog", [body](HWND d) {
+      body(d);
+      if (!host::DialogEnded(d)) host::PressEscape(d);
+    });
+    return DialogBoxParamA(nullptr, "maindialog", nullptr, RecordingProc, 0);
+  }
+
+  static void Add(HWND d, int id, const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) SendDlgItemMessageA(d, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  }
+};
+
+TEST_F(HostDialogTest, SortedListsOrderAsWindowsDoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> added, sorted;
+  } cases[] = {
+      {"case ignored, equal items in the order added", {"b", "A", "a"}, {"A", "a", "b"}},
+      {"symbols, then digits, then letters", {"a", "1", "~", "_x"}, {"_x", "~", "1", "a"}},
+      {"digits by character, not by value", {"file9", "file10", "file2"}, {"file10", "file2", "file9"}},
+      {"a hyphen weighs nothing at first", {"file3", "file-2", "file1"}, {"file1", "file-2", "file3"}},
+      {"an accented letter sorts with its base", {"Zebra", "\xC4pfel", "Bahn", "Apfel"},
+       {"Apfel", "\xC4pfel", "Bahn", "Zebra"}},
+      {"directory and drive entries", {"[sub]", "[-c-]", "[..]", "[-a-]"}, {"[..]", "[-a-]", "[-c-]", "[sub]"}},
+  };
+  for (const Case& c : cases) {
+    RunMain([&](HWND d) {
+      Add(d, 302, c.added);
+      EXPECT_EQ(host::ListItems(d, 302), c.sorted) << c.name;
+    });
+  }
+}
+
+TEST_F(HostDialogTest, FindStringExactStartsAfterTheIndexAndWraps) {
+  struct Case {
+    int after;
+    const char* text;
+    LRESULT found;
+  } cases[] = {
+      {-1, "A.txt", 0},  {0, "a.txt", 1},         {1, "a.txt", 0},  // wraps past the last item
+      {2, "b.txt", 2},                                             // round to the index itself
+      {-1, "a", LB_ERR}, {-1, "a.txt ", LB_ERR},  {-1, "c.txt", LB_ERR},
+  };
+  RunMain([&](HWND d) {
+    Add(d, 301, {"b.txt", "a.txt", "A.TXT"});  // sorted: a.txt, A.TXT, b.txt
+    for (const Case& c : cases) {
+      EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_FINDSTRINGEXACT, static_cast<WPARAM>(c.after),
+                                    reinterpret_cast<LPARAM>(c.text)),
+                c.found)
+          << c.text << " after " << c.after;
+    }
+  });
+}
+
+TEST_F(HostDialogTest, SelectionBelongsToItemsAndFollowsTheListKind) {
+  RunMain([](HWND d) {
+    Add(d, 301, {"b", "c", "d"});
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, TRUE, -1), 0);
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, FALSE, 1), 0);
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSELCOUNT, 0, 0), 2);
+    Add(d, 301, {"a"});  // sorts first: the selection moves with its items
+    EXPECT_EQ(host::ListSelection(d, 301), (std::vector<int>{1, 3}));
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSEL, 4, 0), LB_ERR);
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, TRUE, 4), LB_ERR);
+
+    Add(d, 302, {"x", "y"});
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETSEL, TRUE, -1), LB_ERR);  // single selection
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETCURSEL, 1, 0), 1);
+    host::Select(d, 302, 0, true);
+    EXPECT_EQ(host::ListSelection(d, 302), (std::vector<int>{0}));
+  });
+  EXPECT_EQ(commands.front(), std::make_pair(302, static_cast<int>(LBN_SELCHANGE)));
+}
+
+TEST_F(HostDialogTest, AClickChecksOneAutoRadioButtonOfItsGroup) {
+  RunMain([](HWND d) {
+    SendDlgItemMessageA(d, 503, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(d, 701, BM_SETCHECK, BST_CHECKED, 0);
+    SendDlgItemMessageA(d, 1007, BM_SETCHECK, BST_CHECKED, 0);
+    host::Click(d, 501);
+    EXPECT_TRUE(host::ControlChecked(d, 501));
+    EXPECT_FALSE(host::ControlChecked(d, 503));
+    EXPECT_TRUE(host::ControlChecked(d, 701)) << "another group";
+    EXPECT_TRUE(host::ControlChecked(d, 1007)) << "a check box in the group";
+    SendDlgItemMessageA(d, 502, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_TRUE(host::ControlChecked(d, 501)) << "BM_SETCHECK leaves the group alone";
+    host::Click(d, 1007);
+    EXPECT_FALSE(host::ControlChecked(d, 1007));
+  });
+  EXPECT_EQ(commands.front(), std::make_pair(501, static_cast<int>(BN_CLICKED)));
+}
+
+TEST_F(HostDialogTest, AnOwnedDialogRunsInsideAClickAndDisablesItsOwner) {
+  HWND main = nullptr;
+  host::OnDialog("CHILD", [&](HWND child) {
+    EXPECT_FALSE(IsWindowEnabled(main));
+    EXPECT_TRUE(IsWindowEnabled(child));
+    EXPECT_EQ(host::WindowText(child), "Child");
+    host::Click(child, 1);
+  });
+  INT_PTR result = RunMain([&](HWND d) {
+    main = d;
+    EXPECT_TRUE(IsWindowEnabled(d));
+    host::Click(d, 775);
+    EXPECT_EQ(childResult, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(d));
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(host::DialogEnded(main));
+}
+
+TEST_F(HostDialogTest, MessageBoxesAreRecordedAndAnsweredInTurn) {
+  host::QueueMessageBoxAnswer(IDYES);
+  host::QueueMessageBoxAnswer(IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "one", "Fehler :", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBoxA(nullptr, "two", "Fehler :", MB_YESNO), IDNO);
+  RunMain([](HWND d) { EXPECT_EQ(MessageBoxA(d, "C:\\x", "Ready", MB_ICONHAND), IDOK); });
+  ASSERT_EQ(host::MessageBoxes().size(), 3u);
+  const host::MessageBoxRecord& last = host::MessageBoxes().back();
+  EXPECT_NE(last.owner, nullptr);
+  EXPECT_EQ(last.text, "C:\\x");
+  EXPECT_EQ(last.caption, "Ready");
+  EXPECT_EQ(last.type, static_cast<UINT>(MB_ICONHAND));
+}
+
+// A posted click changes the radio group only when it is dispatched.
+TEST_F(HostDialogTest, APostedClickActsWhenDispatched) {
+  RunMain([](HWND d) {
+    host::QueueCommand(d, 502);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(host::ControlChecked(d, 502));
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    EXPECT_TRUE(host::ControlChecked(d, 502));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  });
+  EXPECT_EQ(commands.front(), std::make_pair(502, static_cast<int>(BN_CLICKED)));
+}
+
+TEST_F(HostDialogTest, ControlsMoveWithTheirDialog) {
+  RunMain([](HWND d) {
+    RECT before = host::WindowRect(GetDlgItem(d, 1));
+    RECT dialog = host::WindowRect(d);
+    SetWindowPos(d, HWND_TOP, dialog.left + 10, dialog.top - 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT moved = host::WindowRect(d);
+    EXPECT_EQ(moved.right - moved.left, dialog.right - dialog.left);
+    EXPECT_EQ(moved.bottom - moved.top, dialog.bottom - dialog.top);
+    RECT after = host::WindowRect(GetDlgItem(d, 1));
+    EXPECT_EQ(after.left, before.left + 10);
+    EXPECT_EQ(after.top, before.top - 5);
+  });
+}
+
+TEST_F(HostDialogTest, MisuseIsReported) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* error;  // a part of the one error recorded
+  } cases[] = {
+      {"an unknown template",
+       [] { EXPECT_EQ(DialogBoxParamA(nullptr, "NOPE", nullptr, RecordingProc, 0), -1); }, "no dialog template NOPE"},
+      {"a dialog without a script",
+       [] { EXPECT_EQ(DialogBoxParamA(nullptr, "CHILD", nullptr, RecordingProc, 0), -1); }, "no script"},
+      {"a script that returns before EndDialog",
+       [] {
+         host::OnDialog("child", [](HWND) {});
+         EXPECT_EQ(DialogBoxParamA(nullptr, "CHILD", nullptr, RecordingProc, 0), -1);
+       },
+       "returned before EndDialog"},
+      {"a destroyed control used",
+       [] {
+         RunMain([](HWND d) {
+           HWND radio = GetDlgItem(d, 501);
+           EXPECT_TRUE(DestroyWindow(radio));
+           EXPECT_EQ(GetDlgItem(d, 501), nullptr);
+           SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
+         });
+       },
+       "destroyed"},
+      {"a click on the owner of a running dialog",
+       [] {
+         HWND main = nullptr;
+         host::OnDialog("CHILD", [&](HWND child) {
+           host::Click(main, 2);
+           host::Click(child, 2);
+         });
+         RunMain([&](HWND d) {
+           main = d;
+           host::Click(d, 775);
+         });
+       },
+       "disabled"},
+      {"a click on a hidden control",
+       [] {
+         RunMain([](HWND d) {
+           ShowWindow(GetDlgItem(d, 1007), SW_HIDE);
+           host::Click(d, 1007);
+         });
+       },
+       "hidden"},
+      {"a list message to a button",
+       [] { RunMain([](HWND d) { SendDlgItemMessageA(d, 1, LB_GETCOUNT, 0, 0); }); }, "not modelled"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    c.act();
+    ASSERT_EQ(host::Errors().size(), 1u) << c.name;
+    EXPECT_NE(host::Errors()[0].find(c.error), std::string::npos) << c.name << ": " << host::Errors()[0];
+  }
+  Fresh();
+}
+
+}  // namespace
