@@ -25,7 +25,7 @@ class Arguments {
 std::string HeaderText(const std::string& utf8, const std::string& option) {
   std::string problem;
   const auto text = Utf8ToCp1252(utf8, &problem);
-  if (!text) throw UsageError(option + ": the text " + problem);
+  if (!text) throw Failure(option + ": the text " + problem);
   return *text;
 }
 
