@@ -1,6 +1,7 @@
 // How the host layer compares Windows-1252 text: file names and list
 // searches ignore case; sorted list boxes follow the word order of Windows'
 // string comparison closely enough for the names the program lists.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/host_internal.h"
@@ -90,6 +91,10 @@ int CompareLevel(const std::string& a, const std::string& b, Weight weight) {
 int CompareForSort(const std::string& a, const std::string& b) {
   if (int d = CompareLevel(a, b, PrimaryWeight)) return d;
   if (int d = CompareLevel(a, b, AccentWeight)) return d;
+  auto ignorables = [](const std::string& t) {
+    return std::count_if(t.begin(), t.end(), [](char c) { return Ignorable(static_cast<unsigned char>(c)); });
+  };
+  if (auto d = ignorables(a) - ignorables(b)) return d < 0 ? -1 : 1;  // "coop" before "co-op"
   std::string ua = UpperCase(a), ub = UpperCase(b);
   return std::strcmp(ua.c_str(), ub.c_str());
 }
