@@ -32,24 +32,32 @@ bool SizesOnlyInDescriptor(const LocalHeader& h) {
   return (h.flags & kFlagDescriptor) && h.crc == 0 && h.compressedSize == 0;
 }
 
-std::string EntryProblem(const ByteSource& package, const WalkedEntry& e) {
+// Why the stub could not extract the entry as the walk met it; the data
+// is verified only where the stub would get as far as decoding it.
+std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEntry& e) {
   const LocalHeader& h = e.header;
-  if (e.rawName.size() != e.name.size()) return "its name holds a NUL byte, where the stub cuts it";
+  std::vector<std::string> problems;
+  if (e.rawName.size() != e.name.size()) problems.push_back("its name holds a NUL byte, where the stub cuts it");
   const std::string nameProblem = NameProblem(e.name);
-  if (!nameProblem.empty()) return "the name " + nameProblem;
+  if (!nameProblem.empty()) problems.push_back("the name " + nameProblem);
+  const size_t before = problems.size();
   if (h.method == kAesMethod || (h.flags & kFlagStrongEncryption))
-    return "is AES or strongly encrypted; the stub knows the traditional encryption only";
-  if (h.method != kStored && h.method != kDeflated)
-    return "is compressed with " + MethodName(h.method) + "; the stub extracts stored and deflated entries only";
+    problems.push_back("is AES or strongly encrypted; the stub knows the traditional encryption only");
+  else if (h.method != kStored && h.method != kDeflated)
+    problems.push_back("is compressed with " + MethodName(h.method) + "; the stub extracts stored and deflated entries only");
   if (h.compressedSize == 0xFFFFFFFF || h.uncompressedSize == 0xFFFFFFFF)
-    return "has Zip64 sizes; the stub reads 32-bit sizes only";
+    problems.push_back("has Zip64 sizes; the stub reads 32-bit sizes only");
   if (SizesOnlyInDescriptor(h))
-    return "leaves its CRC-32 and sizes to a data descriptor; the stub needs them in the local header";
-  if (h.flags & kFlagEncrypted) return {};
-  if (e.dataOffset + h.compressedSize > package.Size()) return "its data runs past the end of the file";
+    problems.push_back("leaves its CRC-32 and sizes to a data descriptor; the stub needs them in the local header");
+  if (problems.size() > before || (h.flags & kFlagEncrypted)) return problems;
+  if (e.dataOffset + h.compressedSize > package.Size()) {
+    problems.push_back("its data runs past the end of the file");
+    return problems;
+  }
   const std::string dataProblem =
       DataProblem(h.method, package.Read(e.dataOffset, h.compressedSize, Label(e)), h.uncompressedSize, h.crc);
-  return dataProblem.empty() ? "" : dataProblem;
+  if (!dataProblem.empty()) problems.push_back(dataProblem);
+  return problems;
 }
 
 void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vector<std::string>& problems) {
@@ -93,8 +101,7 @@ std::vector<std::string> CheckPackage(const ByteSource& package, const std::stri
                        "): the stub reports \"Archiv kann nicht gelesen werden .\"");
   NameClashes clashes;
   for (const WalkedEntry& e : walk.entries) {
-    const std::string problem = EntryProblem(package, e);
-    if (!problem.empty()) problems.push_back(Label(e) + ": " + problem);
+    for (const std::string& problem : EntryProblems(package, e)) problems.push_back(Label(e) + ": " + problem);
     const std::string earlier = clashes.Add(e.name);
     if (!earlier.empty())
       problems.push_back(Label(e) + ": the same file or folder on Windows as '" + Printable(Cp1252ToUtf8(earlier)) + "'");

@@ -43,7 +43,7 @@ bool IsDeviceName(std::string_view component) {
 std::string ComponentProblem(std::string_view c) {
   if (c.empty()) return "has an empty path component";
   if (c == "..") return "climbs out of the target folder with '..'";
-  if (c == ".") return "has a '.' component";
+  if (c == ".") return {};  // Windows takes "a\.\b" for "a\b"
   for (char ch : c) {
     const uint8_t b = static_cast<uint8_t>(ch);
     if (b < 0x20) return "holds a control character";
@@ -67,10 +67,12 @@ std::string NameProblem(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
     return "starts with a drive";
   if (name.find(':') != std::string_view::npos) return "holds a colon";
-  for (std::string_view c : Components(name)) {
+  const std::vector<std::string_view> components = Components(name);
+  for (std::string_view c : components) {
     std::string problem = ComponentProblem(c);
     if (!problem.empty()) return problem;
   }
+  if (components.back() == ".") return "ends in a '.' component";
   return {};
 }
 

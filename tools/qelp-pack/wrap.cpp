@@ -23,6 +23,20 @@ std::string Unconvertible(const CentralEntry& e, bool encrypting) {
   return {};
 }
 
+// "./a/./b" as "a/b": tar-like writers put "./" in front of every name.
+std::string WithoutDotComponents(const std::string& name) {
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part != "." || end == name.size()) out += name.substr(start, end + 1 - start);
+    start = end + 1;
+  }
+  return out;
+}
+
 uint64_t DataOffset(const ByteSource& archive, const CentralEntry& e, const std::string& label) {
   const Bytes h = archive.Read(e.localOffset, kLocalHeaderSize, label + ": its local header");
   if (Get32(h.data()) != kLocalSignature)
@@ -62,7 +76,7 @@ std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Rep
   if (dir->zip64) throw Failure(path + ": a Zip64 archive; the stub reads 32-bit sizes only");
   std::vector<PlannedEntry> plan;
   for (const CentralEntry& e : dir->entries) {
-    const std::string utf8 = e.NameUtf8();
+    const std::string utf8 = WithoutDotComponents(e.NameUtf8());
     const std::string label = path + ": " + Printable(utf8);
     if (e.IsDirectory()) {
       reporter.Note("leaving out the folder entry " + label + " (folders are made as their files need them)");
