@@ -63,13 +63,22 @@ LRESULT EditMessage(HostWindow* e, UINT message, WPARAM wParam, bool* handled) {
   }
 }
 
-// Sorted lists put a new item behind the items that compare equal to it.
+// A sorted list finds the place of a new item by halving the list; an item
+// that compares equal (same text in another case) takes the place of the
+// equal item the search meets, as the list boxes of Windows and Wine do.
 int SortedPosition(const HostWindow* list, const std::string& text) {
-  auto it = std::upper_bound(list->items.begin(), list->items.end(), text,
-                             [](const std::string& t, const HostWindow::ListItem& item) {
-                               return CompareForSort(t, item.text) < 0;
-                             });
-  return static_cast<int>(it - list->items.begin());
+  int low = 0, high = static_cast<int>(list->items.size()) - 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    int order = CompareForSort(list->items[middle].text, text);
+    if (order == 0) return middle;
+    if (order > 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
 }
 
 int FindExact(const HostWindow* list, int after, const char* text) {
@@ -120,9 +129,13 @@ LRESULT ListMessage(HostWindow* l, UINT message, WPARAM wParam, LPARAM lParam, b
     case LB_GETTEXTLEN: return valid(Index(wParam)) ? static_cast<LRESULT>(items[Index(wParam)].text.size()) : LB_ERR;
     case LB_FINDSTRINGEXACT: return FindExact(l, Index(wParam), Text(lParam));
     case LB_GETSEL: return valid(Index(wParam)) ? (items[Index(wParam)].selected ? 1 : 0) : LB_ERR;
-    case LB_SETSEL: {  // multiple-selection lists only; -1 is every item
+    case LB_SETSEL: {  // -1 is every item of a multiple-selection list, none of a single one
       int i = Index(lParam);
-      if (!multiple || (i != -1 && !valid(i))) return LB_ERR;
+      if (i != -1 && !valid(i)) return LB_ERR;
+      if (!multiple) {
+        if (i != -1) SetListItemSelected(l, i, wParam != FALSE);
+        return 0;
+      }
       for (int k = 0; k < count; ++k) {
         if (i == -1 || k == i) items[k].selected = wParam != FALSE;
       }

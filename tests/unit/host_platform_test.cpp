@@ -342,14 +342,18 @@ TEST_F(HostDialogTest, SortedListsOrderAsWindowsDoes) {
     const char* name;
     std::vector<std::string> added, sorted;
   } cases[] = {
-      {"case ignored, equal items in the order added", {"b", "A", "a"}, {"A", "a", "b"}},
+      {"case ignored: a new item goes before the equal one it meets", {"b", "A", "a"}, {"a", "A", "b"}},
+      {"a run of equal items", {"b.txt", "a.txt", "A.TXT", "a.txt", "a.TXT"},
+       {"A.TXT", "a.TXT", "a.txt", "a.txt", "b.txt"}},
       {"symbols, then digits, then letters", {"a", "1", "~", "_x"}, {"_x", "~", "1", "a"}},
       {"digits by character, not by value", {"file9", "file10", "file2"}, {"file10", "file2", "file9"}},
       {"a hyphen weighs nothing at first", {"file3", "co-op", "file-2", "coop", "file1"},
        {"coop", "co-op", "file1", "file-2", "file3"}},
       {"an accented letter sorts with its base", {"Zebra", "\xC4pfel", "Bahn", "Apfel"},
        {"Apfel", "\xC4pfel", "Bahn", "Zebra"}},
-      {"directory and drive entries", {"[sub]", "[-c-]", "[..]", "[-a-]"}, {"[..]", "[-a-]", "[-c-]", "[sub]"}},
+      {"symbols among themselves", {"ab", "a_b", "a.b", "a!b", "a b", "A"}, {"A", "a b", "a!b", "a.b", "a_b", "ab"}},
+      {"directory and drive entries", {"[sub]", "[-d-]", "[-c-]", "[data]", "[..]", "[-a-]"},
+       {"[..]", "[-a-]", "[-c-]", "[-d-]", "[data]", "[sub]"}},
   };
   for (const Case& c : cases) {
     RunMain([&](HWND d) {
@@ -365,12 +369,12 @@ TEST_F(HostDialogTest, FindStringExactStartsAfterTheIndexAndWraps) {
     const char* text;
     LRESULT found;
   } cases[] = {
-      {-1, "A.txt", 0},  {0, "a.txt", 1},         {1, "a.txt", 0},  // wraps past the last item
+      {-1, "a.txt", 0},  {0, "a.txt", 1},         {1, "A.TXT", 0},  // wraps past the last item
       {2, "b.txt", 2},                                             // round to the index itself
       {-1, "a", LB_ERR}, {-1, "a.txt ", LB_ERR},  {-1, "c.txt", LB_ERR},
   };
   RunMain([&](HWND d) {
-    Add(d, 301, {"b.txt", "a.txt", "A.TXT"});  // sorted: a.txt, A.TXT, b.txt
+    Add(d, 301, {"b.txt", "a.txt", "A.TXT"});  // sorted: A.TXT, a.txt, b.txt
     for (const Case& c : cases) {
       EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_FINDSTRINGEXACT, static_cast<WPARAM>(c.after),
                                     reinterpret_cast<LPARAM>(c.text)),
@@ -393,8 +397,10 @@ TEST_F(HostDialogTest, SelectionBelongsToItemsAndFollowsTheListKind) {
     EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, TRUE, 4), LB_ERR);
 
     Add(d, 302, {"x", "y"});
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETSEL, TRUE, -1), LB_ERR);  // single selection
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETSEL, TRUE, -1), 0);  // single selection: selects nothing
     EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_GETSELCOUNT, 0, 0), LB_ERR);
+    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETCURSEL, 5, 0), LB_ERR);
     EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETCURSEL, 1, 0), 1);
     host::Select(d, 302, 0, true);
     EXPECT_EQ(host::ListSelection(d, 302), (std::vector<int>{0}));
