@@ -55,7 +55,7 @@ const HeaderCase kCases[] = {
     // Left open by the format: a header cut right after the magic reads the
     // missing bytes as zero.
     {"cut right after the magic", Raw("ZXK"), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
-    {"cut inside the caption", Raw("ZXK\x03\x0A\x00\x00" "abc"), {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "abc", "", ""}},
+    {"cut inside the caption", Raw(std::string("ZXK\x03\x0A\x00\x00" "abc", 10)), {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "abc", "", ""}},
 };
 
 class PackageHeaderTest : public StubTest, public ::testing::WithParamInterface<HeaderCase> {};

@@ -105,7 +105,9 @@ TEST_F(PathFilesTest, PathExistsConvertsSlashesOnlyWithoutTrailingBackslash) {
       {"C:\\Temp/sub/x.txt", true, "C:\\Temp\\sub\\x.txt"},
       {"C:\\Temp/sub/y.txt", false, "C:\\Temp\\sub\\y.txt"},
       {"C:\\Temp/sub\\", true, "C:\\Temp/sub\\"},  // searched as a pattern, caller's text unchanged
-      {"C:\\Temp/sub/", true, "C:\\Temp\\sub\\"},  // trailing slash: converted, searched itself
+      // A trailing slash is converted and the text searched itself; a search
+      // for a name ending in a backslash finds nothing on Windows.
+      {"C:\\Temp/sub/", false, "C:\\Temp\\sub\\"},
       {"C:\\TEMP\\SUB", true, "C:\\TEMP\\SUB"},    // names match in any case
       {"", false, ""},
       {"C:\\Nowhere\\", false, "C:\\Nowhere\\"},
