@@ -94,6 +94,7 @@ TEST_P(MainDialogStartTest, ControlsFollowThePackage) {
   EXPECT_EQ(view.runCheckVisible, c.runVisible);
   EXPECT_EQ(view.runChecked, c.runChecked);
   EXPECT_EQ(view.messagesAtOpen, 0u);
+  EXPECT_EQ(host::DialogClassIcon(), "MNICON");
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, MainDialogStartTest, ::testing::ValuesIn(kDialogs),

@@ -48,6 +48,9 @@ class StubTest : public ::testing::Test {
 
   void TearDown() override {
     EXPECT_TRUE(host::Errors().empty()) << "host layer: " << (host::Errors().empty() ? "" : host::Errors()[0]);
+    // The program releases its file and search handles on every way out.
+    std::vector<std::string> open = host::OpenHandles();
+    EXPECT_TRUE(open.empty()) << "still open: " << (open.empty() ? "" : open[0]);
     std::filesystem::remove_all(root_);
   }
 
