@@ -12,8 +12,10 @@
 
 namespace qelp {
 
-// libdeflate's strongest lazy-matching level. 10 to 12 search optimally
-// and gain about 1% on a mixed folder for three to six times the time.
+// libdeflate's strongest greedy/lazy level: as fast as zip -9 and smaller.
+// Its near-optimal levels gain little for the time: on /usr/share/doc
+// level 12 was 0.4% smaller (2.5% on its plain text alone) and took four
+// to five times as long (bench/pack_size.sh).
 constexpr int kDefaultLevel = 9;
 
 struct PackOptions {
