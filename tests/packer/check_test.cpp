@@ -159,7 +159,7 @@ TEST(List, SettingsInWordsAndEntriesInWalkOrder) {
   Record enc = Named("z/enc");
   enc.flags = kFlagEncrypted;
   const std::string text =
-      ListPackage(MemorySource(test::Package(&header, test::Archive({Named("b"), enc, Named("a\x01")}, kBase))));
+      ListPackage(MemorySource(test::Package(&header, test::Archive({Named("b"), enc, Named("a\x01")}, kBase))), "p");
   for (const char* part : {"Caption:          \"Demo \xC3\x84\"", "the temporary folder", "\"><setup.exe\" with parameters \"/s\"",
                            "File selection:   not offered", "starting at never", "yes        z/enc", "a\\x01",
                            "3 entries", "central directory"}) {

@@ -214,6 +214,9 @@ TEST(Cli, CheckAndListAnswerForAMissingPackage) {
   EXPECT_EQ(sandbox.Run({"list", "none.exe"}, &err), 1);
   EXPECT_NE(err.find("none.exe: cannot open"), std::string::npos) << err;
   EXPECT_EQ(sandbox.Run({"check", "none.exe"}, &err), 1);
+  sandbox.Write("short.exe", "MZ");
+  EXPECT_EQ(sandbox.Run({"list", "short.exe"}, &err), 1);
+  EXPECT_NE(err.find("short.exe: 2 bytes, shorter than the 38400-byte stub"), std::string::npos) << err;
   EXPECT_EQ(sandbox.Run({"check"}, &err), 2);
 }
 

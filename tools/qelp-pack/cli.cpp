@@ -84,8 +84,13 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
     else if (arg == "-o" || arg == "--output") o.output = value();
     else if (arg == "--zip") o.zipArchive = value();
     else if (arg == "--caption") o.header.caption = HeaderText(value(), arg);
-    else if (arg == "--dir") o.header.dir = HeaderText(value(), arg), dirGiven = true;
-    else if (arg == "--temp-dir") o.header.dir = kTempDirToken, tempDir = true;
+    else if (arg == "--dir") {
+      o.header.dir = HeaderText(value(), arg);
+      dirGiven = true;
+    } else if (arg == "--temp-dir") {
+      o.header.dir = kTempDirToken;
+      tempDir = true;
+    }
     else if (arg == "--run") o.header.run = HeaderText(value(), arg);
     else if (arg == "--hide-run-checkbox") o.header.showRunCheckbox = false;
     else if (arg == "--no-selection") o.header.offerSelection = false;

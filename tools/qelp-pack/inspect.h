@@ -8,12 +8,13 @@
 
 namespace qelp {
 
-// The header's settings in words and the entries in the order of the walk.
-std::string ListPackage(const ByteSource& package);
+// The header's settings in words and the entries in the order of the walk;
+// Failure naming `path` when the file is too short to be a package.
+std::string ListPackage(const ByteSource& package, const std::string& path);
 
 // One line per thing the stub cannot handle; empty when it can extract
-// every entry. `path` prefixes nothing; it names the package in messages
-// about its central directory.
+// every entry. `path` names the package in messages about its central
+// directory.
 std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path);
 
 }  // namespace qelp

@@ -60,10 +60,11 @@ std::string EntryLine(const WalkedEntry& e) {
 
 }  // namespace
 
-std::string ListPackage(const ByteSource& package) {
-  std::string out = "Package: " + std::to_string(package.Size()) + " bytes\n";
+std::string ListPackage(const ByteSource& package, const std::string& path) {
   if (package.Size() < kStubSize)
-    return out + "Shorter than the " + std::to_string(kStubSize) + "-byte stub: no package\n";
+    throw Failure(path + ": " + std::to_string(package.Size()) + " bytes, shorter than the " +
+                  std::to_string(kStubSize) + "-byte stub: no package");
+  std::string out = "Package: " + std::to_string(package.Size()) + " bytes\n";
   const PackageStart start = ReadPackageStart(package);
   out += HeaderInWords(start);
   const Walk walk = WalkArchive(package, start.archiveBase);

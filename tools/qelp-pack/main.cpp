@@ -33,7 +33,7 @@ int Run(const qelp::CommandLine& cl) {
       std::printf("qelp-pack %s\n", QELP_VERSION);
       return 0;
     case qelp::Command::kList:
-      std::fputs(qelp::ListPackage(qelp::FileSource(cl.package)).c_str(), stdout);
+      std::fputs(qelp::ListPackage(qelp::FileSource(cl.package), cl.package).c_str(), stdout);
       return 0;
     case qelp::Command::kCheck:
       return RunCheck(cl);
