@@ -1,0 +1,423 @@
+"""Runs the real stub under Wine on a private X server and drives it.
+
+A WineSession owns one Xvfb and one wineserver for a test file; a Driver
+is one run of qelp-driver.exe, which starts a program and works its
+windows step by step. Packages are put together here from the stub, a
+package header and a ZIP written by Python's zipfile, so the tests do not
+depend on the packer.
+"""
+import contextlib
+import fcntl
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+STUB_DIR = os.environ.get("QELP_STUB_DIR", os.path.join(REPO, "build", "stub"))
+WINEPREFIX = os.environ.get("QELP_WINEPREFIX", os.path.join(REPO, "build", "wineprefix"))
+SCREENSHOT_DIR = os.environ.get("QELP_SCREENSHOT_DIR", os.path.join(REPO, "build", "e2e-screenshots"))
+
+STUB_SIZE = 38400
+HEADER_SIZE = 256
+TEXT_CODEC = "cp1252"
+
+# Flags byte of the package header.
+SHOW_RUN_CHECKBOX = 0x01
+OFFER_FILE_SELECTION = 0x02
+HIDE_OVERWRITE_CHOICE = 0x04
+START_OVERWRITE = 0x08
+START_DONT_OVERWRITE = 0x10
+
+# Main dialog control ids.
+START, EXIT = 1, 2
+TARGET_EDIT = 100 + 1
+SELECTION_LIST, DISPLAY_LIST = 301, 302
+OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE = 501, 502, 503
+OVERWRITE_FRAME = 509
+STATUS_LINE = 601
+RUN_CHECKBOX = 1007
+
+
+def stub_path():
+    return os.path.join(STUB_DIR, "qelp32.exe")
+
+
+def wine_path(path):
+    """The Wine name of a Linux path, through the Z: drive."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# ---------------------------------------------------------------- packages
+
+def package_header(flags=0, caption=b"", directory=b"", command=b"", magic=b"ZXK"):
+    """The 256-byte header block. Texts may be str (stored as Windows-1252)
+    or bytes; lengths are taken from them and must fit one byte each."""
+    texts = [t.encode(TEXT_CODEC) if isinstance(t, str) else t for t in (caption, directory, command)]
+    block = magic + bytes([flags]) + bytes(len(t) for t in texts) + b"".join(texts)
+    if len(block) > HEADER_SIZE:
+        raise ValueError("header texts do not fit the 256-byte block")
+    return block.ljust(HEADER_SIZE, b"\0")
+
+
+def zip_archive(entries):
+    """A ZIP of (name, data) pairs in the order given, deflated. A name
+    given as bytes is stored byte for byte (zipfile itself writes every
+    non-ASCII name as UTF-8), as an ANSI tool on Windows would."""
+    placeholders = {}
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for index, (name, data) in enumerate(entries):
+            if isinstance(name, bytes):
+                stand_in = "~%05d" % index
+                stand_in += "_" * (len(name) - len(stand_in))
+                if len(stand_in) != len(name):
+                    raise ValueError("raw names must be at least 6 bytes long")
+                placeholders[stand_in.encode("ascii")] = name
+                name = stand_in
+            archive.writestr(name, data)
+    raw = buffer.getvalue()
+    for stand_in, name in placeholders.items():
+        if raw.count(stand_in) != 2:  # local header and central directory
+            raise ValueError("placeholder name is not unique in the archive")
+        raw = raw.replace(stand_in, name)
+    return raw
+
+
+def write_package(path, header=None, archive=b"", stub=None):
+    """Stub + header (None: no header at all) + archive, written to path."""
+    with open(stub or stub_path(), "rb") as f:
+        image = f.read()
+    with open(path, "wb") as f:
+        f.write(image + (header or b"") + archive)
+    return path
+
+
+# ------------------------------------------------------------ wine session
+
+class WineSession:
+    """One private X server and one wineserver, shared by the cases of a
+    test file. Makes the Wine prefix on first use."""
+
+    def __init__(self):
+        self.xvfb = None
+        self.display = None
+        self.env = None
+        self.lock = None
+        self.own_server = False
+
+    def start(self):
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": WINEPREFIX,
+            "WINEARCH": "win32",
+            "WINEDEBUG": "-all",
+            # No menu entries or file associations on the host, and no
+            # prompts for Mono or Gecko while the prefix is made.
+            "WINEDLLOVERRIDES": "winemenubuilder.exe=d;mscoree=d;mshtml=d",
+            # Windows-1252 as the ANSI code page, in which the stub's
+            # texts are written.
+            "LC_ALL": "C.UTF-8",
+            "LANG": "C.UTF-8",
+        })
+        self.env.pop("WINESERVER", None)
+        try:
+            self._lock_prefix()
+            self._start_xvfb()
+            self.env["DISPLAY"] = ":%d" % self.display
+            self._ensure_prefix()
+            # A persistent server for the whole session: every wine start
+            # after the first then takes well under a second. It fails when
+            # a server of someone else already runs; that one is used then,
+            # and left running at the end.
+            self.own_server = subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL).returncode == 0
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        if self.own_server:
+            subprocess.run(["wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.own_server = False
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+            self.xvfb = None
+        if self.lock:
+            self.lock.close()
+            self.lock = None
+
+    def _lock_prefix(self, wait_seconds=900):
+        """One session at a time per prefix, across test runs and tools:
+        sessions share the wineserver and would end each other's."""
+        os.makedirs(os.path.dirname(WINEPREFIX), exist_ok=True)
+        self.lock = open(WINEPREFIX + ".lock", "w")
+        deadline = time.monotonic() + wait_seconds
+        while True:
+            try:
+                fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("another Wine session holds %s.lock" % WINEPREFIX)
+                time.sleep(0.5)
+
+    def _start_xvfb(self):
+        # -displayfd lets the server pick a free display and tell us which.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.xvfb.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = int(number)
+
+    # Settings the tests need in the prefix; bump the version when they change.
+    PREFIX_VERSION = "1"
+    PREFIX_SETTINGS = [
+        # Without a window manager Wine waits two seconds for one to
+        # withdraw every managed window it hides; unmanaged windows end at once.
+        ["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
+    ]
+
+    def _ensure_prefix(self):
+        ready = os.path.join(WINEPREFIX, ".qelp-ready")
+
+        def current():
+            if not os.path.exists(ready):
+                return False
+            with open(ready) as f:
+                return f.read().strip() == self.PREFIX_VERSION
+
+        if current():
+            return
+        quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        if not os.path.exists(os.path.join(WINEPREFIX, "system.reg")):
+            subprocess.run(["wineboot", "-i"], check=True, timeout=300, **quiet)
+        for command in self.PREFIX_SETTINGS:
+            subprocess.run(["wine"] + command, check=True, timeout=120, **quiet)
+        # Let the server write the registry out before the prefix counts as
+        # made (a server kept alive by someone else never ends: go on then).
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            subprocess.run(["wineserver", "-w"], timeout=60, **quiet)
+        with open(ready, "w") as f:
+            f.write(self.PREFIX_VERSION + "\n")
+
+    def screenshot(self, path):
+        """The whole screen as PNG; returns the path, or None on failure."""
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        result = subprocess.run(["import", "-display", ":%d" % self.display, "-window", "root", path],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path if result.returncode == 0 else None
+
+    def driver(self):
+        return Driver(self)
+
+
+# ------------------------------------------------------------------ driver
+
+_FIELD = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)')
+_ESCAPE = re.compile(rb'\\(x[0-9A-Fa-f]{2}|.)')
+
+
+def _unquote(value):
+    if not value.startswith('"'):
+        return int(value) if re.fullmatch(r"-?\d+", value) else value
+    raw = _ESCAPE.sub(lambda m: bytes([int(m.group(1)[1:], 16)]) if m.group(1)[:1] == b"x" else m.group(1),
+                      value[1:-1].encode("ascii"))
+    # Bytes that Windows-1252 leaves undefined survive as surrogates.
+    return raw.decode(TEXT_CODEC, errors="surrogateescape")
+
+
+def quote(text):
+    """A step argument: str is sent as Windows-1252 bytes, int as a number."""
+    if isinstance(text, int):
+        return str(text)
+    raw = text if isinstance(text, bytes) else text.encode(TEXT_CODEC)
+    out = ['"']
+    for byte in raw:
+        if byte in b'"\\':
+            out.append("\\" + chr(byte))
+        elif 0x20 <= byte < 0x7F:
+            out.append(chr(byte))
+        else:
+            out.append("\\x%02X" % byte)
+    return "".join(out) + '"'
+
+
+class Line:
+    """One output line of the driver: its kind (ok, fail, item, window,
+    note), the verb for ok and fail, and its key=value fields."""
+
+    def __init__(self, text):
+        self.text = text
+        words = text.split(" ", 2)
+        self.kind = words[0]
+        self.verb = words[1] if self.kind in ("ok", "fail") and len(words) > 1 else None
+        self.fields = {m.group(1): _unquote(m.group(2)) for m in _FIELD.finditer(text)}
+
+    def __getitem__(self, key):
+        return self.fields[key]
+
+    def get(self, key, default=None):
+        return self.fields.get(key, default)
+
+
+class Reply:
+    def __init__(self, lines):
+        self.lines = lines
+        self.status = lines[-1]
+        self.ok = self.status.kind == "ok"
+        self.data = lines[:-1]
+
+    def __getitem__(self, key):
+        return self.status[key]
+
+    def get(self, key, default=None):
+        return self.status.get(key, default)
+
+
+class StepFailed(AssertionError):
+    pass
+
+
+class Driver:
+    """One qelp-driver.exe, fed step by step through its standard input."""
+
+    def __init__(self, session):
+        self.session = session
+        self.transcript = []
+        exe = os.path.join(STUB_DIR, "qelp-driver.exe")
+        if not os.path.exists(exe):
+            raise FileNotFoundError(exe + " is missing: run scripts/build.sh")
+        self.process = subprocess.Popen(["wine", exe], env=session.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def step(self, verb, *args, check=True):
+        line = " ".join([verb] + [quote(a) for a in args])
+        self.transcript.append("> " + line)
+        self.process.stdin.write(line.encode("ascii") + b"\n")
+        self.process.stdin.flush()
+        lines = []
+        while True:
+            out = self.process.stdout.readline()
+            if not out:
+                self.transcript.append("< (driver ended)")
+                raise StepFailed("driver ended during: " + line + "\n" + self.log())
+            text = out.decode("ascii", errors="replace").rstrip("\r\n")
+            self.transcript.append("< " + text)
+            lines.append(Line(text))
+            if lines[-1].kind in ("ok", "fail"):
+                break
+        reply = Reply(lines)
+        if check and not reply.ok:
+            raise StepFailed("step failed: " + line + "\n" + self.log())
+        return reply
+
+    def log(self):
+        return "\n".join(self.transcript[-40:])
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+    # The steps the tests use most, with their answers unpacked.
+    def start(self, exe, directory):
+        reply = self.step("start", wine_path(exe), wine_path(directory))
+        if reply["acp"] != 1252:
+            raise StepFailed("Wine's ANSI code page is %s, not 1252; the texts would not compare" % reply["acp"])
+        return reply
+
+    def window(self, caption):
+        return self.step("window", caption)
+
+    def msgbox(self, caption=None):
+        return self.step("msgbox", *([] if caption is None else [caption]))
+
+    def text(self, control):
+        return self.step("text", control)["text"]
+
+    def control(self, control):
+        return self.step("control", control).status.fields
+
+    def items(self, control):
+        """[(text, selected)] of a list box, and whether it is visible."""
+        reply = self.step("list", control)
+        items = [(line["text"], bool(line["selected"])) for line in reply.data if line.kind == "item"]
+        return items, bool(reply["visible"])
+
+    def click(self, control):
+        return self.step("click", control)
+
+    def wait_exit(self):
+        return self.step("wait-exit")["code"]
+
+
+# --------------------------------------------------------------- test base
+
+class WineTestCase(unittest.TestCase):
+    """Starts one Wine session per test class; each case gets a scratch
+    directory (self.work) and runs programs through self.run_program."""
+
+    session = None
+    needs = ("qelp32.exe",)  # programs of the stub build the class runs
+
+    @classmethod
+    def setUpClass(cls):
+        for needed in cls.needs + ("qelp-driver.exe",):
+            if not os.path.exists(os.path.join(STUB_DIR, needed)):
+                raise FileNotFoundError(os.path.join(STUB_DIR, needed) + " is missing: run scripts/build.sh")
+        cls.session = WineSession().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.session:
+            cls.session.stop()
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="qelp-e2e-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def package(self, name="package.exe", **parts):
+        return write_package(os.path.join(self.work, name), **parts)
+
+    @contextlib.contextmanager
+    def run_program(self, exe, directory=None):
+        """Starts exe (working directory: the case's scratch directory) and
+        yields the driver. Whatever fails inside the block, a screenshot of
+        that moment is saved and its path printed; the program is ended
+        when the block is left."""
+        self.runs = getattr(self, "runs", 0) + 1
+        driver = self.session.driver()
+        try:
+            driver.start(exe, directory or self.work)
+            yield driver
+        except BaseException:
+            shot = self.session.screenshot(os.path.join(SCREENSHOT_DIR, "%s-%d.png" % (self.id(), self.runs)))
+            sys.stderr.write("\nscreenshot: %s\ndriver transcript:\n%s\n" % (shot, driver.log()))
+            raise
+        finally:
+            driver.close()
