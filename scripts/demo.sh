@@ -10,7 +10,7 @@ bash "$root/scripts/build.sh"
 out="$root/build/demo"
 mkdir -p "$out"
 pkg="$out/qelp32-demo.exe"
-"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root/demo"
+"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
 "$root/build/host/qelp-pack" list "$pkg"
 
 export WINEPREFIX="${QELP_WINEPREFIX:-$root/build/wineprefix}"
@@ -18,6 +18,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "demo: making the Wine prefix $WINEPREFIX (once)"
   wineboot -i >/dev/null 2>&1 || true
+fi
+# Wine finds its Marlett (the glyphs of the caption buttons) only in the
+# prefix's Fonts folder.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
