@@ -1,6 +1,7 @@
 #include "pack.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace qelp {
 namespace {
 
 Bytes ReadStub(const std::string& path) {
+  if (access(path.c_str(), F_OK) != 0)
+    throw Failure(SystemError(path, "cannot open the stub") + " (build it with scripts/build.sh, or give --stub)");
   FileSource stub(path);
   if (stub.Size() != kStubSize)
     throw Failure(path + ": " + std::to_string(stub.Size()) + " bytes; the stub is exactly " +

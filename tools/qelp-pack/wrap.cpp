@@ -18,7 +18,7 @@ std::string Unconvertible(const CentralEntry& e, bool encrypting) {
   if (e.method == kAesMethod || (e.flags & kFlagStrongEncryption))
     return "is AES or strongly encrypted; the stub knows the traditional encryption only";
   if (e.method != kStored && e.method != kDeflated)
-    return "is compressed with " + MethodName(e.method) + " (method " + std::to_string(e.method) + "); the stub extracts stored and deflated entries only";
+    return "is compressed with " + MethodName(e.method) + "; the stub extracts stored and deflated entries only";
   if ((e.flags & kFlagEncrypted) && encrypting) return "is encrypted already; --password cannot encrypt it again";
   return {};
 }
