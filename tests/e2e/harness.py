@@ -190,7 +190,10 @@ class WineSession:
         self.display = int(number)
 
     # Settings the tests need in the prefix; bump the version when they change.
-    PREFIX_VERSION = "1"
+    PREFIX_VERSION = "2"
+    # Debian's Wine does not find its own TrueType fonts, so the caption
+    # buttons (drawn with Marlett) would show as the letters 0, 1 and r.
+    PREFIX_FONTS = ["/usr/share/wine/fonts/marlett.ttf"]
     PREFIX_SETTINGS = [
         # Without a window manager Wine waits two seconds for one to
         # withdraw every managed window it hides; unmanaged windows end at once.
@@ -211,6 +214,11 @@ class WineSession:
         quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         if not os.path.exists(os.path.join(WINEPREFIX, "system.reg")):
             subprocess.run(["wineboot", "-i"], check=True, timeout=300, **quiet)
+        fonts = os.path.join(WINEPREFIX, "drive_c", "windows", "Fonts")
+        for font in self.PREFIX_FONTS:
+            if os.path.exists(font):
+                os.makedirs(fonts, exist_ok=True)
+                shutil.copy(font, fonts)
         for command in self.PREFIX_SETTINGS:
             subprocess.run(["wine"] + command, check=True, timeout=120, **quiet)
         # Let the server write the registry out before the prefix counts as
