@@ -80,9 +80,10 @@ class MainDialogTest(WineTestCase):
                         state = app.control(control)
                         if checked is None:
                             self.assertEqual(state["exists"], 0, control)
-                        elif control != OVERWRITE_FRAME:
-                            self.assertEqual((state["visible"], state["check"]), (1, int(control == checked)),
-                                             control)
+                            continue
+                        self.assertEqual(state["visible"], 1, control)
+                        if control != OVERWRITE_FRAME:
+                            self.assertEqual(state["check"], int(control == checked), control)
                     box = app.control(RUN_CHECKBOX)
                     self.assertEqual((box["visible"], box["check"]), run_box)
                     app.click(EXIT)
