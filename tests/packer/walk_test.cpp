@@ -104,7 +104,8 @@ const std::vector<WalkCase>& Cases() {
          archive.resize(33);
          return WithHeader(archive);
        },
-       {}, WalkEnd::kTruncatedHeader},
+       // The stub lists the three name bytes there are.
+       {"lon"}, WalkEnd::kTruncatedHeader},
       {"data past the end of the file",
        [] {
          Record r = Stored("a", "1234");

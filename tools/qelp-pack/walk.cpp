@@ -81,14 +81,17 @@ Walk WalkArchive(const ByteSource& package, uint64_t base) {
     const uint64_t nameAt = pos + kLocalHeaderSize;
     const Bytes name = package.ReadSome(nameAt, entry.header.nameLength);
     entry.extra = package.ReadSome(nameAt + name.size(), entry.header.extraLength);
-    if (name.size() < entry.header.nameLength) {
-      walk.end = WalkEnd::kTruncatedHeader;
-      return walk;
-    }
+    // A name cut by the end of the file is still an entry to the stub: it
+    // lists what was there to read, and its walk ends after it.
     entry.rawName.assign(name.begin(), name.end());
     entry.name = entry.rawName.substr(0, entry.rawName.find('\0'));
     if (entry.name.empty()) {
       walk.end = WalkEnd::kEmptyName;
+      return walk;
+    }
+    if (name.size() < entry.header.nameLength) {
+      walk.entries.push_back(std::move(entry));
+      walk.end = WalkEnd::kTruncatedHeader;
       return walk;
     }
     entry.dataOffset = nameAt + entry.header.nameLength + entry.header.extraLength;
