@@ -1,4 +1,6 @@
 # The stub: qelp32.exe, exactly StubSize bytes, no C++ runtime.
+# No -fdata-sections: MinGW then puts zero-initialised globals in .data$name
+# sections that take room in the file instead of .bss, which takes none.
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -19,7 +21,7 @@ target_compile_definitions(qelp32_image PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX STR
 target_compile_options(qelp32_image PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
-    -fdata-sections -fno-stack-protector -fno-threadsafe-statics
+    -fno-stack-protector -fno-threadsafe-statics
     -fomit-frame-pointer -fno-ident>)
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
