@@ -57,6 +57,16 @@ const std::vector<CheckCase>& Cases() {
          return WithHeader(archive);
        },
        {"no entry at the archive's start", "the walk stops at bytes 00 00 50 4B", "is not reached"}},
+      {"deflated entry claiming 4 GiB from three bytes",
+       [] {
+         Record r = Named("bomb");
+         r.method = kDeflated;
+         r.data = {0x03, 0x00};  // an empty final fixed block
+         r.compressedSize = 2;
+         r.uncompressedSize = 0xFFFFFFF0;
+         return Packaged({r});
+       },
+       {"inflates to less than its size"}},
       {"method BZIP2",
        [] {
          Record r = Named("a");

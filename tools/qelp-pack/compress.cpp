@@ -50,6 +50,11 @@ std::string DataProblem(uint16_t method, const Bytes& data, uint32_t uncompresse
     if (data.size() != uncompressedSize) return "its stored size and its size differ";
     return Crc32(data.data(), data.size()) == crc ? "" : "its data does not match its CRC-32";
   }
+  // Deflate gives at most 258 bytes for each 2 bits of input (a ratio of
+  // 1032 to 1). A stated size beyond that is refused before any memory is
+  // set aside for it: a hostile header could otherwise ask for 4 GiB.
+  constexpr uint64_t kMostPerInputByte = 1032;
+  if (uncompressedSize > data.size() * kMostPerInputByte + 258) return "its data inflates to less than its size";
   Bytes out(uncompressedSize);
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   if (!d) throw Failure("out of memory");
