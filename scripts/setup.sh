@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake make g++ clang python3
+  cmake make g++ clang libclang-rt-14-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils
   libgtest-dev libgmock-dev
