@@ -101,21 +101,29 @@ int CompareForSort(const std::string& a, const std::string& b) {
 
 namespace {
 
+// Greedy matching with one remembered star: when a later character fails,
+// the last star takes one more character. Linear in practice and never
+// exponential, whatever number of stars a pattern holds.
 bool Glob(const char* name, const char* pattern) {
-  for (; *pattern; ++pattern, ++name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
     if (*pattern == '*') {
-      for (const char* rest = name;; ++rest) {
-        if (Glob(rest, pattern + 1)) return true;
-        if (!*rest) return false;
-      }
-    }
-    if (!*name) return false;
-    if (*pattern != '?' &&
-        FoldUpper(static_cast<unsigned char>(*pattern)) != FoldUpper(static_cast<unsigned char>(*name))) {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern && (*pattern == '?' || FoldUpper(static_cast<unsigned char>(*pattern)) ==
+                                                   FoldUpper(static_cast<unsigned char>(*name)))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
       return false;
     }
   }
-  return !*name;
+  while (*pattern == '*') ++pattern;
+  return !*pattern;
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ TEST_F(HostFilesTest, FindFirstFileMatchesNamesAndPatternsLikeWindows) {
     std::vector<std::string> names;  // in the order found
   } cases[] = {
       {"C:\\Dir\\*.*", {".", "..", "File.TXT", "Sub"}},
+      {"C:\\Dir\\F?le*x*", {"File.TXT"}},
+      // Forty stars that cannot match: a backtracking matcher never returns.
+      {"C:\\Dir\\****************************************Q", {}},
       {"C:\\*.*", {"Dir", "Empty", "plain"}},  // a drive root has no "." and ".."
       {"C:\\Empty\\*.*", {".", ".."}},         // an empty directory still finds something
       {"c:/dir/*.TXT", {"File.TXT"}},
