@@ -87,11 +87,6 @@ TEST_P(PackageHeaderTest, SettingsFollowTheHeader) {
   ShutdownModules();
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, PackageHeaderTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HeaderCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Headers, PackageHeaderTest, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace

@@ -97,12 +97,7 @@ TEST_P(MainDialogStartTest, ControlsFollowThePackage) {
   EXPECT_EQ(host::DialogClassIcon(), "MNICON");
 }
 
-INSTANTIATE_TEST_SUITE_P(Packages, MainDialogStartTest, ::testing::ValuesIn(kDialogs),
-                         [](const ::testing::TestParamInfo<DialogCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Packages, MainDialogStartTest, ::testing::ValuesIn(kDialogs), CaseName());
 
 TEST_F(StubTest, OverwriteModeFollowsTheCheckedButton) {
   struct {

@@ -30,6 +30,16 @@ inline Bytes PackageHeader(uint8_t flags, const std::string& caption = "", const
   return w.bytes;
 }
 
+// A table row's name as a test name: letters and digits kept, the rest "_".
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+  }
+};
+
 inline Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

@@ -125,12 +125,7 @@ TEST_P(WalkTest, ListsWhatTheLocalHeadersName) {
   EXPECT_EQ(texts, c.messages);
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, WalkTest, ::testing::ValuesIn(kWalks),
-                         [](const ::testing::TestParamInfo<WalkCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Archives, WalkTest, ::testing::ValuesIn(kWalks), CaseName());
 
 // Without a header the archive starts right behind the stub.
 TEST_F(StubTest, WalkStartsAtTheStubEndWithoutHeader) {
