@@ -4,13 +4,12 @@
 #include <cstdint>
 
 #include "bytes.h"
+#include "header.h"
 #include "inspect.h"
 #include "source.h"
 
-constexpr size_t kStubBytes = 38400;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qelp::Bytes package(kStubBytes, 0);
+  qelp::Bytes package(qelp::kStubSize, 0);
   package.insert(package.end(), data, data + size);
   qelp::MemorySource source(std::move(package));
   try {
