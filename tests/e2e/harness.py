@@ -24,25 +24,29 @@ STUB_DIR = os.environ.get("QELP_STUB_DIR", os.path.join(REPO, "build", "stub"))
 WINEPREFIX = os.environ.get("QELP_WINEPREFIX", os.path.join(REPO, "build", "wineprefix"))
 SCREENSHOT_DIR = os.environ.get("QELP_SCREENSHOT_DIR", os.path.join(REPO, "build", "e2e-screenshots"))
 
-STUB_SIZE = 38400
-HEADER_SIZE = 256
+sys.path.insert(0, os.path.join(REPO, "scripts"))
+from qelp_format import control_ids, format_constant, stub_size  # noqa: E402
+
+STUB_SIZE = stub_size()
+HEADER_SIZE = format_constant("PackageHeaderSize")
 TEXT_CODEC = "cp1252"
 
 # Flags byte of the package header.
-SHOW_RUN_CHECKBOX = 0x01
-OFFER_FILE_SELECTION = 0x02
-HIDE_OVERWRITE_CHOICE = 0x04
-START_OVERWRITE = 0x08
-START_DONT_OVERWRITE = 0x10
+SHOW_RUN_CHECKBOX = format_constant("FlagShowRunCheckbox")
+OFFER_FILE_SELECTION = format_constant("FlagOfferFileSelection")
+HIDE_OVERWRITE_CHOICE = format_constant("FlagHideOverwriteChoice")
+START_OVERWRITE = format_constant("FlagOverwriteAlways")
+START_DONT_OVERWRITE = format_constant("FlagOverwriteNever")
 
-# Main dialog control ids.
-START, EXIT = 1, 2
-TARGET_EDIT = 100 + 1
-SELECTION_LIST, DISPLAY_LIST = 301, 302
-OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE = 501, 502, 503
-OVERWRITE_FRAME = 509
-STATUS_LINE = 601
-RUN_CHECKBOX = 1007
+# Main dialog control ids, by the names of dialogs/resource_ids.h.
+IDS = control_ids()
+START, EXIT = IDS["IDC_START"], IDS["IDC_EXIT"]
+TARGET_EDIT = IDS["IDC_TARGETDIR"]
+SELECTION_LIST, DISPLAY_LIST = IDS["IDC_SELECTLIST"], IDS["IDC_DISPLAYLIST"]
+OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE = IDS["IDC_OVERWRITE"], IDS["IDC_DONTOVERWRITE"], IDS["IDC_CONFIRMOVERWRITE"]
+OVERWRITE_FRAME = IDS["IDC_OVERWRITEFRAME"]
+STATUS_LINE = IDS["IDC_STATUSLINE"]
+RUN_CHECKBOX = IDS["IDC_RUNCHECK"]
 
 
 def stub_path():

@@ -18,8 +18,8 @@ struct HeaderCase {
   Settings expected;
 };
 
-constexpr int32_t kWithHeader = 38656;
-constexpr int32_t kWithout = 38400;
+constexpr int32_t kWithHeader = StubSize + PackageHeaderSize;
+constexpr int32_t kWithout = StubSize;
 
 Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
