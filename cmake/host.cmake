@@ -19,7 +19,6 @@ set(QELP_HOST_PLATFORM_SOURCES
   platform/host/paths.cpp
   platform/host/program_services.cpp
   platform/host/reset.cpp
-  platform/host/shell.cpp
   platform/host/text.cpp
   platform/host/user.cpp
   platform/host/windows.cpp

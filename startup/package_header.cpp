@@ -1,5 +1,6 @@
 #include "startup/package_header.h"
 
+#include "dialogs/resource_ids.h"
 #include "platform/platform.h"
 #include "startup/archive_file.h"
 #include "startup/global_state.h"
@@ -26,7 +27,7 @@ static void SetPackageDefaults() {
   ShowRunCheckbox = 1;
   OfferFileSelection = 1;
   HideOverwriteChoice = 0;
-  InitialOverwriteButton = 503;
+  InitialOverwriteButton = IDC_CONFIRMOVERWRITE;
 }
 
 static void ApplyFlags(uint8_t flags) {
@@ -34,8 +35,8 @@ static void ApplyFlags(uint8_t flags) {
   if (!(flags & FlagOfferFileSelection)) OfferFileSelection = 0;
   if (flags & FlagHideOverwriteChoice) HideOverwriteChoice = 1;
   switch (flags & FlagOverwriteMask) {
-    case FlagOverwriteAlways: InitialOverwriteButton = 501; break;
-    case FlagOverwriteNever: InitialOverwriteButton = 502; break;
+    case FlagOverwriteAlways: InitialOverwriteButton = IDC_OVERWRITE; break;
+    case FlagOverwriteNever: InitialOverwriteButton = IDC_DONTOVERWRITE; break;
     default: break;  // neither or both bits: confirm
   }
 }

@@ -27,6 +27,13 @@ std::string UpperCase(const std::string& text) {
 
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
+// A resource is named by text, or by a number below 0x10000 passed in the
+// pointer (MAKEINTRESOURCE), which Windows writes as "#n".
+std::string ResourceName(LPCSTR name) {
+  auto value = reinterpret_cast<uintptr_t>(name);
+  return value < 0x10000 ? "#" + std::to_string(value) : std::string(name);
+}
+
 namespace {
 
 // The base letter of a Windows-1252 letter, '[' for thorn (after Z), 0 for

@@ -151,8 +151,8 @@ TEST(Check, ReportsWhatTheStubCannotHandle) {
     const std::vector<std::string> problems = CheckPackage(MemorySource(c.package()), "p.exe");
     std::string all;
     for (const std::string& p : problems) all += "\n  " + p;
-    ASSERT_EQ(problems.size(), c.problems.size()) << c.name << ":" << all;
-    for (size_t i = 0; i < problems.size(); ++i)
+    EXPECT_EQ(problems.size(), c.problems.size()) << c.name << ":" << all;
+    for (size_t i = 0; i < problems.size() && i < c.problems.size(); ++i)
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << ":" << all;
   }
 }

@@ -52,7 +52,7 @@ TEST(Header, TextsFollowEachOtherAfterTheLengths) {
   EXPECT_EQ(block[5], 2);
   EXPECT_EQ(block[6], 14);
   EXPECT_EQ(std::string(block.begin() + 7, block.begin() + 7 + 19), "Cap><><setup.exe|/s");
-  for (size_t i = 7 + 19; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 7 + 19, block.end()), std::vector<uint8_t>(block.size() - 7 - 19, 0));
 }
 
 TEST(Header, TextsThatFitTheBlockExactly) {

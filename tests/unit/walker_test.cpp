@@ -67,7 +67,7 @@ Bytes Truncated(Bytes b, size_t keep) {
 struct WalkCase {
   const char* name;
   Bytes archive;
-  Names listed;  // list 301, sorted as the list box shows it
+  Names listed;  // list IDC_SELECTLIST, sorted as the list box shows it
   std::vector<std::string> messages;
 };
 
