@@ -94,6 +94,16 @@ def zip_archive(entries):
     return raw
 
 
+def package_caption(package, default="Qelp32"):
+    """The caption a package's header gives its main dialog."""
+    with open(package, "rb") as f:
+        f.seek(STUB_SIZE)
+        header = f.read(HEADER_SIZE)
+    if len(header) < 7 or header[:3] != b"ZXK" or header[4] == 0:
+        return default
+    return header[7:7 + header[4]].decode(TEXT_CODEC, errors="surrogateescape")
+
+
 def write_package(path, header=None, archive=b"", stub=None):
     """Stub + header (None: no header at all) + archive, written to path."""
     with open(stub or stub_path(), "rb") as f:
@@ -107,10 +117,12 @@ def write_package(path, header=None, archive=b"", stub=None):
 
 class WineSession:
     """One private X server and one wineserver, shared by the cases of a
-    test file. Makes the Wine prefix on first use."""
+    test file. Makes the Wine prefix on first use. With display=":0" (say)
+    it uses that running X server instead of a private one."""
 
-    def __init__(self):
+    def __init__(self, display=None):
         self.xvfb = None
+        self.external_display = display
         self.display = None
         self.env = None
         self.lock = None
@@ -133,8 +145,11 @@ class WineSession:
         self.env.pop("WINESERVER", None)
         try:
             self._lock_prefix()
-            self._start_xvfb()
-            self.env["DISPLAY"] = ":%d" % self.display
+            if self.external_display:
+                self.env["DISPLAY"] = self.external_display
+            else:
+                self._start_xvfb()
+                self.env["DISPLAY"] = ":%d" % self.display
             self._ensure_prefix()
             # A persistent server for the whole session: every wine start
             # after the first then takes well under a second. It fails when
@@ -235,12 +250,28 @@ class WineSession:
     def screenshot(self, path):
         """The whole screen as PNG; returns the path, or None on failure."""
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        result = subprocess.run(["import", "-display", ":%d" % self.display, "-window", "root", path],
+        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path if result.returncode == 0 else None
 
     def driver(self):
         return Driver(self)
+
+    @contextlib.contextmanager
+    def package_on_screen(self, package):
+        """Starts a package in its own folder and waits for its main dialog
+        (the caption its header gives), then lets the controls finish
+        painting. Yields the driver and the window step's reply, which says
+        whether the dialog came; the package is ended when the block is left."""
+        driver = self.driver()
+        try:
+            driver.start(package, os.path.dirname(os.path.abspath(package)))
+            found = driver.step("window", package_caption(package), check=False)
+            time.sleep(0.5)
+            yield driver, found
+        finally:
+            driver.step("kill", check=False)
+            driver.close()
 
 
 # ------------------------------------------------------------------ driver

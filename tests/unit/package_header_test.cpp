@@ -52,8 +52,8 @@ const HeaderCase kCases[] = {
      {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 1, 0, "", "><x", ""}},
     {"texts run past the block", OverlongHeader(),
      {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 0, 1, std::string(200, 'c'), "", std::string(49, 'r') + std::string(7, 'Z')}},
-    // Left open by the format: a header cut right after the magic reads the
-    // missing bytes as zero.
+    // A header cut short by the end of the file: the reader takes the bytes
+    // that are missing as zero, so it never reads past what arrived.
     {"cut right after the magic", Raw("ZXK"), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"cut inside the caption", Raw(std::string("ZXK\x03\x0A\x00\x00" "abc", 10)), {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 0, 0, "abc", "", ""}},
 };

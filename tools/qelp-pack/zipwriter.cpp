@@ -1,7 +1,7 @@
-// Record layouts follow PKWARE's APPNOTE.TXT, sections 4.3.7 (local file
-// header), 4.3.9 (data descriptor), 4.3.12 (central directory header),
-// 4.3.16 (end of central directory record) and 4.6.9 (Info-ZIP Unicode
-// Path extra field).
+// Writes the records of a ZIP archive as PKWARE's APPNOTE.TXT lays them
+// out: local file headers, data descriptors, central directory headers and
+// the end of central directory record, plus Info-ZIP's Unicode Path extra
+// field for names that Windows-1252 alone would not carry.
 #include "zipwriter.h"
 
 #include <libdeflate.h>
