@@ -69,11 +69,31 @@ SYSTEM_FUNCTIONS(CHECK_LIBRARY_NAME, NO_CHECK)
   ExitProcess(1);
 }
 
+// Set once the default DLL directories are the system directory alone.
+bool searchRestricted;
+
 }  // namespace
 
-// LOAD_WITH_ALTERED_SEARCH_PATH: the library's own imports are looked for
-// from its folder, the system directory, on; the package's folder is not in
-// that order at all, also on Windows that lacks SetDefaultDllDirectories.
+// Packages are started from download folders, where a planted DLL would be
+// found first by the default search order. Both calls are looked up at run
+// time because older Windows lack them.
+void RestrictDllSearchPath() {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+  typedef BOOL(WINAPI * SetDllDirectoryFn)(LPCSTR);
+  auto setDefault =
+      reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (setDefault) searchRestricted = setDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+  auto setDllDirectory =
+      reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
+  if (setDllDirectory) setDllDirectory("");
+}
+
+// The imports of a library loaded here are looked for in the system
+// directory alone once the search is restricted; where Windows cannot
+// restrict it, LOAD_WITH_ALTERED_SEARCH_PATH starts their search in the
+// library's own folder, the system directory, and leaves the package's
+// folder out.
 void LoadSystemFunctions() {
   char path[MAX_PATH + kLibraryNameRoom];
   uint32_t directory = GetSystemDirectoryA(path, MAX_PATH);
@@ -83,7 +103,7 @@ void LoadSystemFunctions() {
   for (const char* name = kNames; *name; name += __builtin_strlen(name) + 1) {
     if (*name == '\\') {
       CopyBytes(path + directory, name, __builtin_strlen(name) + 1);
-      library = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      library = LoadLibraryExA(path, nullptr, searchRestricted ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
       if (!library) FailToLoad(path);
     } else {
       *function = reinterpret_cast<void*>(GetProcAddress(library, name));

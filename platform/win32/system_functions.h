@@ -1,5 +1,6 @@
 // Functions of system DLLs other than kernel32 and msvcrt, which the stub
-// does not import: they are loaded by full path from the system directory.
+// does not import: they are loaded by full path from the system directory,
+// after RestrictDllSearchPath (platform/platform.h), which lives beside them.
 #pragma once
 
 // Loads every library of the table and fills the pointers its functions are
