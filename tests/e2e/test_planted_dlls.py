@@ -27,7 +27,7 @@ class PlantedDllTest(WineTestCase):
         super().setUpClass()
         # Wine starts its own services with the first program of a session,
         # in that program's environment: start them before any case changes it.
-        cls.wine([os.path.join(PLANTED_DIR, "planted-control.exe")])
+        cls.wine(["cmd", "/c", "exit"])
         cls.session.env["WINEDLLOVERRIDES"] += ";" + PREFER_NATIVE
 
     @classmethod
