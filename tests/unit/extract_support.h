@@ -31,6 +31,15 @@ class TestCipher {
   explicit TestCipher(const std::string& password) {
     for (char c : password) Update(static_cast<uint8_t>(c));
   }
+  std::string Decrypt(const std::string& stored) {
+    std::string out = stored;
+    for (char& c : out) {
+      uint32_t t = (keys_[2] & 0xFFFF) | 2;
+      c = static_cast<char>(static_cast<uint8_t>(c) ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8));
+      Update(static_cast<uint8_t>(c));
+    }
+    return out;
+  }
   std::string Encrypt(const std::string& plain) {
     std::string out = plain;
     for (char& c : out) {
@@ -56,6 +65,10 @@ class TestCipher {
   uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
 };
 
+inline std::string TestCipherDecrypt(const std::string& password, const std::string& stored) {
+  return TestCipher(password).Decrypt(stored);
+}
+
 // A stored entry encrypted with the password. The check byte is the high
 // byte of the CRC-32, or with checkFromTime (flag bit 3, as zip -P writes)
 // the high byte of the modification time.
@@ -63,7 +76,7 @@ inline LocalEntry Encrypted(const std::string& name, const std::string& data, co
                             bool checkFromTime = false) {
   LocalEntry e = Stored(name, data);
   e.flags = 1;
-  e.modTime = 0x7A31;
+  e.modTime = 0xB412;
   e.modDate = 0x5B21;
   if (checkFromTime) e.flags |= 8;
   std::string header = "random-byte";  // eleven bytes
