@@ -319,3 +319,28 @@ TEST_F(ExtractTest, AWrongPasswordThatPassesTheCheckByteEndsAsACrcFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a selection offer the display list's selection means nothing:
+// Start takes every entry and shows the selection list from then on.
+TEST_F(ExtractTest, WithoutASelectionOfferStartTakesEveryEntry) {
+  WritePackage(Concat(PackageHeader(0x01, "", "C:\\out"), ArchiveOf({Stored("a.txt", "a"), WithCrc(Stored("b.txt", "b"), 9)})));
+  bool selectionShown = false, displayShown = true;
+  AnswerOverwrite(IDOK);
+  RunProgram([&](HWND d) {
+    host::Select(d, IDC_DISPLAYLIST, 1, true);
+    host::Click(d, IDC_START);
+    selectionShown = host::ControlVisible(d, IDC_SELECTLIST);
+    displayShown = host::ControlVisible(d, IDC_DISPLAYLIST);
+    host::Click(d, IDC_START);  // every entry again, a.txt too
+    host::PressEscape(d);
+  });
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "a"}, {"b.txt", "b"}}));
+  EXPECT_TRUE(selectionShown);
+  EXPECT_FALSE(displayShown);
+  EXPECT_EQ(questions_, (std::vector<std::string>{"a.txt...existiert schon , \xFC" "berschreiben ?", "b.txt...existiert schon , \xFC" "berschreiben ?"}));
+  EXPECT_EQ(MessageTexts(), (Messages{kFailed, kFailed}));
+}
+
+}  // namespace
