@@ -12,6 +12,8 @@
 #include <functional>
 #include <sstream>
 
+#include "compress.h"
+#include "pack.h"
 #include "zip_builder.h"
 
 namespace qelp {
@@ -54,15 +56,17 @@ class Sandbox {
   }
 
   // Runs qelp-pack in the sandbox; {} in an argument stands for the sandbox.
-  int Run(const std::vector<std::string>& args, std::string* err) const {
-    std::string command = "cd '" + dir_ + "' && '" QELP_PACK_BIN "'";
+  // A run that hangs is ended after a while and fails with exit code 124.
+  int Run(const std::vector<std::string>& args, std::string* err, std::string* out = nullptr) const {
+    std::string command = "cd '" + dir_ + "' && timeout 20 '" QELP_PACK_BIN "'";
     for (std::string a : args) {
       for (size_t at; (at = a.find("{}")) != std::string::npos;) a.replace(at, 2, dir_);
       command += " '" + a + "'";
     }
-    command += " </dev/null >/dev/null 2>'" + dir_ + "/stderr.txt'";
+    command += " </dev/null >'" + dir_ + "/stdout.txt' 2>'" + dir_ + "/stderr.txt'";
     const int status = std::system(command.c_str());
     *err = Read("stderr.txt");
+    if (out) *out = Read("stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -88,6 +92,12 @@ const std::vector<Refusal>& Refusals() {
       {"broken link inside a folder",
        [](const Sandbox& s) { symlink("gone", s.Path("in/link").c_str()); }, {"in"}, "in/link: cannot read"},
       {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("in/fifo").c_str(), 0644); }, {"in"}, "neither a file nor a folder"},
+      {"--zip: a FIFO", [](const Sandbox& s) { mkfifo(s.Path("x.zip").c_str(), 0644); }, {"--zip", "x.zip"},
+       "x.zip: is a FIFO, not a regular file"},
+      {"stub is a FIFO", [](const Sandbox& s) { mkfifo(s.Path("fifo.exe").c_str(), 0644); },
+       {"--stub", "fifo.exe", "in"}, "fifo.exe: is a FIFO, not a regular file"},
+      {"--zip: a folder", [](const Sandbox& s) { s.Write("x.zip/a", ""); }, {"--zip", "x.zip"},
+       "x.zip: is a folder, not a regular file"},
       {"a link loop", [](const Sandbox& s) { symlink("..", s.Path("in/up").c_str()); }, {"in"}, "leads back"},
       {"output is an input", Nothing, {"-f", "-o", "in/a.txt", "in/a.txt"}, "in/a.txt: is the output file"},
       {"output exists", [](const Sandbox& s) { s.Write("out.exe", "old"); }, {"in"}, "out.exe: exists; use -f"},
@@ -206,6 +216,50 @@ TEST(Cli, ReplacesAnExistingOutputWithForce) {
   EXPECT_EQ(sandbox.Read("out.exe").substr(0, 10), std::string(10, 'S'));
   EXPECT_EQ(sandbox.Leftovers(), std::vector<std::string>{});
   ASSERT_EQ(sandbox.Run({"check", "out.exe"}, &err), 0) << err;
+}
+
+TEST(Cli, ListAndCheckReadRegularFilesOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(const Sandbox&)> prepare;
+    const char* message;
+  } cases[] = {
+      {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("p.exe").c_str(), 0644); }, "p.exe: is a FIFO, not a regular file"},
+      {"a folder", [](const Sandbox& s) { s.Write("p.exe/x", ""); }, "p.exe: is a folder, not a regular file"},
+      {"a link to a FIFO",
+       [](const Sandbox& s) {
+         mkfifo(s.Path("fifo").c_str(), 0644);
+         symlink("fifo", s.Path("p.exe").c_str());
+       },
+       "p.exe: is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"list", "check"}) {
+      Sandbox sandbox;
+      c.prepare(sandbox);
+      std::string err;
+      EXPECT_EQ(sandbox.Run({command, "p.exe"}, &err), 1) << c.name << ", " << command << "\n" << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ", " << command << ": stderr is\n" << err;
+    }
+  }
+}
+
+// Between finding the inputs and reading them, a file may be replaced by
+// a FIFO; reading it then must fail at once instead of waiting for a writer.
+TEST(Pack, AnInputSwappedForAFifoWhileItRunsIsRefusedAtOnce) {
+  Sandbox sandbox;
+  Reporter quiet(true);
+  const std::vector<PlannedEntry> plan = PlanFiles({sandbox.Path("in")}, sandbox.Path("out.exe"), quiet);
+  ASSERT_EQ(plan.size(), 1u);
+  unlink(sandbox.Path("in/a.txt").c_str());
+  mkfifo(sandbox.Path("in/a.txt").c_str(), 0644);
+  EntryEncoder encoder(9, "");
+  try {
+    plan[0].make(encoder);
+    ADD_FAILURE() << "a FIFO was read as an input";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("in/a.txt: is a FIFO, not a regular file"), std::string::npos) << f.what();
+  }
 }
 
 TEST(Cli, CheckAndListAnswerForAMissingPackage) {
