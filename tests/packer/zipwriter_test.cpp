@@ -5,7 +5,9 @@
 #include "compress.h"
 #include "crypt.h"
 #include "header.h"
+#include "verify.h"
 #include "walk.h"
+#include "zip_builder.h"
 #include "zipreader.h"
 #include "zipwriter.h"
 
@@ -14,20 +16,12 @@ namespace {
 
 constexpr uint32_t kBase = StubSize + PackageHeaderSize;
 
-Bytes Text(size_t size) {
-  Bytes b;
-  while (b.size() < size) {
-    const std::string line = "line " + std::to_string(b.size()) + " of a text that repeats itself\n";
-    b.insert(b.end(), line.begin(), line.end());
-  }
-  b.resize(size);
-  return b;
-}
+using test::Noise;
+using test::Text;
 
-Bytes Noise(size_t size) {
-  Bytes b(size);
-  SecureRandom(b.data(), b.size());
-  return b;
+// What the check says of entry data held in memory.
+std::string Problem(uint16_t method, const Bytes& data, uint32_t size, uint32_t crc) {
+  return DataProblem(MemorySource(data), {0, static_cast<uint32_t>(data.size()), method, size, crc});
 }
 
 ZipEntry Encoded(EntryEncoder& encoder, const std::string& name, const Bytes& content) {
@@ -70,7 +64,7 @@ TEST(EntryEncoder, DeflatesWhatShrinksAndStoresTheRest) {
     EXPECT_EQ(e.uncompressedSize, c.content.size()) << c.name;
     EXPECT_EQ(e.crc, Crc32(c.content.data(), c.content.size())) << c.name;
     EXPECT_LE(e.data.size(), c.content.size()) << c.name;
-    EXPECT_EQ(DataProblem(e.method, e.data, e.uncompressedSize, e.crc), "") << c.name;
+    EXPECT_EQ(Problem(e.method, e.data, e.uncompressedSize, e.crc), "") << c.name;
     EXPECT_EQ(e.flags, 0) << c.name;
   }
 }
@@ -84,18 +78,7 @@ TEST(EntryEncoder, EncryptionAddsTheHeaderAndSetsBitZeroOnly) {
   ZipCrypto("pw").Decrypt(plain.data(), plain.size());
   EXPECT_EQ(plain[11], e.crc >> 24);
   const Bytes compressed(plain.begin() + EncryptionHeaderSize, plain.end());
-  EXPECT_EQ(DataProblem(e.method, compressed, e.uncompressedSize, e.crc), "");
-}
-
-TEST(DataProblem, FindsDamage) {
-  EntryEncoder encoder(9, "");
-  const ZipEntry e = Encoded(encoder, "f", Text(5000));
-  Bytes cut(e.data.begin(), e.data.begin() + e.data.size() / 2);
-  EXPECT_NE(DataProblem(MethodDeflated, cut, e.uncompressedSize, e.crc), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize, e.crc ^ 1), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize - 1, e.crc), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize + 1, e.crc), "");
-  EXPECT_NE(DataProblem(MethodStored, Bytes{'a'}, 1, 0), "");
+  EXPECT_EQ(Problem(e.method, compressed, e.uncompressedSize, e.crc), "");
 }
 
 TEST(ZipWriter, LocalHeadersCarryCrcAndSizesAndTheWalkFindsEveryEntry) {

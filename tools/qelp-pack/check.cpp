@@ -3,11 +3,11 @@
 // other ZIP tools read) disagree.
 #include <map>
 
-#include "compress.h"
 #include "cp1252.h"
 #include "header.h"
 #include "inspect.h"
 #include "names.h"
+#include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
 
@@ -55,7 +55,7 @@ std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEn
     return problems;
   }
   const std::string dataProblem =
-      DataProblem(h.Method, package.Read(e.dataOffset, h.CompressedSize, Label(e)), h.UncompressedSize, h.Crc32);
+      DataProblem(package, {e.dataOffset, h.CompressedSize, h.Method, h.UncompressedSize, h.Crc32});
   if (!dataProblem.empty()) problems.push_back(dataProblem);
   return problems;
 }

@@ -6,6 +6,7 @@
 
 #include "cp1252.h"
 #include "pack.h"
+#include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
 
@@ -61,7 +62,8 @@ ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t da
     z.flags = e.flags & (EntryEncrypted | EntryHasDescriptor);
     return z;
   }
-  const std::string problem = DataProblem(e.method, z.data, e.uncompressedSize, e.crc);
+  const std::string problem =
+      DataProblem(archive, {dataOffset, e.compressedSize, e.method, e.uncompressedSize, e.crc});
   if (!problem.empty()) throw Failure(label + ": " + problem);
   encoder.EncryptStored(z);
   return z;
