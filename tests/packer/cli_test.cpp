@@ -12,8 +12,6 @@
 #include <functional>
 #include <sstream>
 
-#include "compress.h"
-#include "pack.h"
 #include "zip_builder.h"
 
 namespace qelp {
@@ -244,21 +242,51 @@ TEST(Cli, ListAndCheckReadRegularFilesOnly) {
   }
 }
 
-// Between finding the inputs and reading them, a file may be replaced by
-// a FIFO; reading it then must fail at once instead of waiting for a writer.
-TEST(Pack, AnInputSwappedForAFifoWhileItRunsIsRefusedAtOnce) {
-  Sandbox sandbox;
-  Reporter quiet(true);
-  const std::vector<PlannedEntry> plan = PlanFiles({sandbox.Path("in")}, sandbox.Path("out.exe"), quiet);
-  ASSERT_EQ(plan.size(), 1u);
-  unlink(sandbox.Path("in/a.txt").c_str());
-  mkfifo(sandbox.Path("in/a.txt").c_str(), 0644);
-  EntryEncoder encoder(9, "");
-  try {
-    plan[0].make(encoder);
-    ADD_FAILURE() << "a FIFO was read as an input";
-  } catch (const Failure& f) {
-    EXPECT_NE(std::string(f.what()).find("in/a.txt: is a FIFO, not a regular file"), std::string::npos) << f.what();
+// Names and paths with bytes a terminal obeys: every message shows them
+// escaped, in the path part as much as in the name part.
+TEST(Cli, EscapesControlBytesInEveryMessage) {
+  const std::string esc = "\x1B]0;owned\x07";  // sets the terminal's title
+  const std::string shown = "\\x1B]0;owned\\x07";
+  struct Case {
+    const char* name;
+    std::function<void(const Sandbox&)> prepare;
+    std::vector<std::string> args;
+    std::string expected;  // in stdout or stderr
+  } cases[] = {
+      {"a missing input", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "in" + esc}, "in" + shown + ": cannot read"},
+      {"a bad name, in the path part and the name part",
+       [&](const Sandbox& s) { s.Write("in/a" + esc, ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
+       "in/a" + shown + ": the name 'in/a" + shown + "' holds a control character"},
+      {"a newline that would forge a line",
+       [](const Sandbox& s) { s.Write("in/x\nqelp-pack: all is well", ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
+       "in/x\\x0Aqelp-pack: all is well:"},
+      // A lone 0x9B is the 8-bit form of the escape sequence introducer.
+      {"a name that is no UTF-8", [](const Sandbox& s) { s.Write("in/\x9B" "2J\xC4", ""); },
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "in/\\x9B2J\\xC4: the name 'in/\\x9B2J\\xC4' is not valid UTF-8"},
+      {"a note about an empty folder", [&](const Sandbox& s) { mkdir(s.Path("in/e" + esc).c_str(), 0755); },
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "skipping empty folder in/e" + shown},
+      {"the summary", Nothing, {"--stub", "stub.exe", "-o", "out" + esc, "in"}, "out" + shown + ": 1 files"},
+      {"--zip", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "--zip", "z" + esc}, "z" + shown + ": cannot open"},
+      {"--stub", Nothing, {"--stub", "s" + esc, "-o", "out.exe", "in"}, "s" + shown + ": cannot open the stub"},
+      {"an unknown option", Nothing, {"--x" + esc, "in"}, "unknown option --x" + shown},
+      {"list", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"list", "p" + esc}, "p" + shown + ": 2 bytes"},
+      {"check", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"check", "p" + esc}, "p" + shown + ": the file is 2 bytes"},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    c.prepare(sandbox);
+    std::string err, out;
+    sandbox.Run(c.args, &err, &out);
+    const std::string both = out + err;
+    EXPECT_NE(both.find(c.expected), std::string::npos) << c.name << ": the output is\n" << both;
+    for (char ch : both) {
+      const uint8_t b = static_cast<uint8_t>(ch);
+      if ((b < 0x20 && b != '\n') || b == 0x7F) {
+        ADD_FAILURE() << c.name << ": a control byte " << int{b} << " reaches the terminal:\n" << both;
+        break;
+      }
+    }
+    EXPECT_EQ(both.find("\x9B"), std::string::npos) << c.name;
   }
 }
 

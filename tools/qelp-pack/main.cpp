@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "cp1252.h"
 #include "inspect.h"
 #include "password.h"
 #include "source.h"
@@ -16,11 +17,15 @@
 
 namespace {
 
+// Everything printed passes through Printable: names and paths come from
+// archives and file systems, and may hold bytes a terminal would obey.
+void Say(FILE* to, const std::string& text) { std::fprintf(to, "%s\n", qelp::Printable(text).c_str()); }
+
 int RunCheck(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
-  for (const std::string& p : problems) std::printf("%s: %s\n", cl.package.c_str(), p.c_str());
-  if (problems.empty() && !cl.pack.quiet) std::printf("%s: the stub can extract every entry\n", cl.package.c_str());
+  for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
+  if (problems.empty() && !cl.pack.quiet) Say(stdout, cl.package + ": the stub can extract every entry");
   return problems.empty() ? 0 : 1;
 }
 
@@ -54,10 +59,11 @@ int main(int argc, char** argv) {
   try {
     return Run(qelp::ParseCommandLine(argc, argv, QELP_DEFAULT_STUB));
   } catch (const qelp::UsageError& e) {
-    std::fprintf(stderr, "qelp-pack: %s\nTry 'qelp-pack --help'.\n", e.what());
+    Say(stderr, std::string("qelp-pack: ") + e.what());
+    std::fputs("Try 'qelp-pack --help'.\n", stderr);
     return 2;
   } catch (const qelp::Failure& e) {
-    std::fprintf(stderr, "qelp-pack: %s\n", e.what());
+    Say(stderr, std::string("qelp-pack: ") + e.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qelp-pack: out of memory\n");

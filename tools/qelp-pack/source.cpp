@@ -27,8 +27,10 @@ std::string SystemError(const std::string& path, const std::string& doing) {
 
 Bytes ByteSource::Read(uint64_t offset, size_t count, const std::string& what) const {
   Bytes out(count);
-  if (ReadAt(offset, out.data(), count) != count)
-    throw Failure(what + " ends at byte " + std::to_string(Size()) + ", before its end");
+  const size_t got = ReadAt(offset, out.data(), count);
+  // Where the reading stopped: a file that shrank since it was opened
+  // ends before the size it had then.
+  if (got != count) throw Failure(what + " ends at byte " + std::to_string(offset + got) + ", before its end");
   return out;
 }
 
