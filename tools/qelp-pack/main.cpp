@@ -6,6 +6,7 @@
 #include "cp1252.h"
 #include "inspect.h"
 #include "password.h"
+#include "signature.h"
 #include "source.h"
 
 #ifndef QELP_DEFAULT_STUB
@@ -25,8 +26,22 @@ int RunCheck(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
   for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
-  if (problems.empty() && !cl.pack.quiet) Say(stdout, cl.package + ": the stub can extract every entry");
+  if (problems.empty() && !cl.pack.quiet) {
+    const qelp::Signature signature = qelp::FindSignature(package);
+    if (signature.present) Say(stdout, cl.package + ": " + qelp::SignatureInWords(signature));
+    Say(stdout, cl.package + ": the stub can extract every entry");
+  }
   return problems.empty() ? 0 : 1;
+}
+
+// The listing, and the signature's problems once more as errors: a listed
+// package whose signature is damaged or has data behind it fails.
+int RunList(const qelp::CommandLine& cl) {
+  const qelp::FileSource package(cl.package);
+  std::fputs(qelp::ListPackage(package, cl.package).c_str(), stdout);
+  const qelp::Signature signature = qelp::FindSignature(package);
+  for (const std::string& p : signature.problems) Say(stderr, "qelp-pack: " + cl.package + ": " + p);
+  return signature.problems.empty() ? 0 : 1;
 }
 
 int Run(const qelp::CommandLine& cl) {
@@ -38,8 +53,7 @@ int Run(const qelp::CommandLine& cl) {
       std::printf("qelp-pack %s\n", QELP_VERSION);
       return 0;
     case qelp::Command::kList:
-      std::fputs(qelp::ListPackage(qelp::FileSource(cl.package), cl.package).c_str(), stdout);
-      return 0;
+      return RunList(cl);
     case qelp::Command::kCheck:
       return RunCheck(cl);
     case qelp::Command::kPack: {
