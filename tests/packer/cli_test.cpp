@@ -183,6 +183,12 @@ const std::vector<Refusal>& Refusals() {
       {"--zip with INPUTs", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("a", "x")})); },
        {"--zip", "x.zip", "in"}, "without INPUTs", 2},
       {"two password sources", Nothing, {"-P", "a", "--password", "in"}, "one way only", 2},
+      {"--sign-key without --sign-cert", Nothing, {"--sign-key", "k.pem", "in"}, "needs its certificate", 2},
+      {"--sign-command with --sign-cert", Nothing, {"--sign-command", "true", "--sign-cert", "c.pem", "in"},
+       "signs on its own", 2},
+      {"--timestamp without --sign-cert", Nothing, {"--timestamp", "http://ts.invalid", "in"}, "need --sign-cert", 2},
+      {"two key password sources", Nothing,
+       {"--sign-cert", "c.p12", "--sign-password", "--sign-password-file", "pw", "in"}, "one way only", 2},
   };
   return rows;
 }

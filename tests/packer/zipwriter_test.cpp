@@ -171,17 +171,51 @@ TEST(ZipWriter, RefusesAnEntryPastTheEndRecordsCount) {
   EXPECT_THROW(zip.Add(e), Failure);
 }
 
-TEST(DosDateTime, LocalTimeAndItsLimits) {
-  setenv("TZ", "UTC", 1);
+// The packing machine's time zone must not show in the package.
+TEST(DosDateTime, UtcInEveryTimeZoneAndItsLimits) {
+  for (const char* zone : {"UTC0", "XYZ-13", "ABC+11", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    uint16_t time, date;
+    DosDateTime(1700000000, &time, &date);  // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(date, (43 << 9) | (11 << 5) | 14) << zone;
+    EXPECT_EQ(time, (22 << 11) | (13 << 5) | 10) << zone;
+    DosDateTime(0, &time, &date);  // before 1980
+    EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1) << zone;
+    DosDateTime(int64_t{5000000000}, &time, &date);  // 2128, past 2107
+    EXPECT_EQ(date >> 9, 127) << zone;
+  }
+  unsetenv("TZ");
   tzset();
-  uint16_t time, date;
-  DosDateTime(1700000000, &time, &date);  // 2023-11-14 22:13:20
-  EXPECT_EQ(date, (43 << 9) | (11 << 5) | 14);
-  EXPECT_EQ(time, (22 << 11) | (13 << 5) | 10);
-  DosDateTime(0, &time, &date);  // before 1980
-  EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
-  DosDateTime(int64_t{5000000000}, &time, &date);  // 2128, past 2107
-  EXPECT_EQ(date >> 9, 127);
+}
+
+TEST(ClampDosTime, LaterTimesBecomeTheLatest) {
+  uint16_t latestTime, latestDate;
+  DosDateTime(1700000000, &latestTime, &latestDate);
+  struct Case {
+    const char* name;
+    int64_t unixTime;
+    bool clamped;
+  } cases[] = {
+      {"a day later", 1700000000 + 86400, true},
+      {"two seconds later, same date", 1700000002, true},
+      {"the same moment", 1700000000, false},
+      {"an hour earlier", 1700000000 - 3600, false},
+      {"a year earlier, later in the day", 1700000000 - 365 * 86400 + 3600, false},
+  };
+  for (const Case& c : cases) {
+    uint16_t time, date;
+    DosDateTime(c.unixTime, &time, &date);
+    const uint16_t oldTime = time, oldDate = date;
+    ClampDosTime(1700000000, &time, &date);
+    if (c.clamped) {
+      EXPECT_EQ(time, latestTime) << c.name;
+      EXPECT_EQ(date, latestDate) << c.name;
+    } else {
+      EXPECT_EQ(time, oldTime) << c.name;
+      EXPECT_EQ(date, oldDate) << c.name;
+    }
+  }
 }
 
 }  // namespace

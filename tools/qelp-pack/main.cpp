@@ -1,5 +1,6 @@
 // qelp-pack: makes, lists and checks qelp32 self-extracting packages.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli.h"
@@ -58,7 +59,13 @@ int Run(const qelp::CommandLine& cl) {
       return RunCheck(cl);
     case qelp::Command::kPack: {
       qelp::PackOptions options = cl.pack;
+      options.sourceDateEpoch = qelp::SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+      options.sign.time = options.sourceDateEpoch;
       options.password = qelp::ObtainPassword(cl.passwordSource, cl.passwordArgument);
+      if (cl.signPasswordSource == qelp::PasswordSource::kPrompt)
+        options.sign.password = qelp::AskPassword("Password of the signing key: ", false);
+      else if (cl.signPasswordSource == qelp::PasswordSource::kFile)
+        options.sign.password = qelp::FirstLineOf(cl.signPasswordFile);
       qelp::Reporter reporter(options.quiet);
       qelp::Pack(options, reporter);
       return 0;
