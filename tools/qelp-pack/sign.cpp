@@ -24,6 +24,8 @@ namespace qelp {
 namespace {
 
 constexpr char kSigner[] = "osslsigncode";
+// The signer reads the key's password from this descriptor, a pipe.
+constexpr int kPasswordFd = 3;
 
 template <typename T, void (*Free)(T*)>
 struct Freer {
@@ -133,7 +135,7 @@ std::vector<std::string> SignerArguments(const SignOptions& o, const std::string
   if (o.key.empty()) args.insert(args.end(), {"-pkcs12", o.cert});
   else args.insert(args.end(), {"-certs", o.cert, "-key", o.key});
   // The password goes through a pipe, never onto a command line.
-  if (!o.password.empty()) args.insert(args.end(), {"-readpass", "-"});
+  if (!o.password.empty()) args.insert(args.end(), {"-readpass", "/dev/fd/" + std::to_string(kPasswordFd)});
   if (!o.description.empty()) args.insert(args.end(), {"-n", o.description});
   if (!o.url.empty()) args.insert(args.end(), {"-i", o.url});
   if (!o.timestampUrl.empty()) args.insert(args.end(), {"-ts", o.timestampUrl});
@@ -143,8 +145,8 @@ std::vector<std::string> SignerArguments(const SignOptions& o, const std::string
 }
 
 // Runs the signer in a session of its own, so that no library in it can
-// ask on the terminal; the password is fed through its standard input,
-// and what it prints is kept for the error message.
+// ask on the terminal; the password is fed through a pipe, and what it
+// prints is kept for the error message.
 std::string RunSigner(const std::vector<std::string>& args, const std::string& password, int* status) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw Failure("cannot start osslsigncode");
@@ -152,9 +154,12 @@ std::string RunSigner(const std::vector<std::string>& args, const std::string& p
   if (child < 0) throw Failure("cannot start osslsigncode");
   if (child == 0) {
     setsid();
-    dup2(in[0], STDIN_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
+    if (in[0] == kPasswordFd) fcntl(kPasswordFd, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    else dup2(in[0], kPasswordFd);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
