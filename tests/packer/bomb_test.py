@@ -46,13 +46,15 @@ def zeros_archive(path):
 
 
 def run_measured(*args, cwd):
-    """(exit code, stdout, peak resident set size in kB) of one run."""
-    process = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL)
-    out = process.stdout.read().decode(errors="replace")
-    _, status, usage = os.wait4(process.pid, 0)
-    process.returncode = os.waitstatus_to_exitcode(status)
-    return process.returncode, out, usage.ru_maxrss
+    """(exit code, output, peak resident set size in kB) of one run. GNU
+    time measures it: a child started from Python itself would count the
+    interpreter's memory, which it carries over from the fork."""
+    peak_file = os.path.join(cwd, "peak.txt")
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *args], cwd=cwd, capture_output=True,
+                            text=True, stdin=subprocess.DEVNULL)
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1])
+    return result.returncode, result.stdout + result.stderr, peak
 
 
 class ZipBomb(unittest.TestCase):
@@ -66,9 +68,11 @@ class ZipBomb(unittest.TestCase):
     def test_wrap_and_check_in_fixed_memory(self):
         code, out, peak = run_measured(PACK, "--stub", "stub.exe", "-q", "-o", "zeros.exe", "--zip", "zeros.zip",
                                        cwd=self.dir)
+        sys.stderr.write("\n--zip: exit code %d, peak resident set %d kB\n" % (code, peak))
         self.assertEqual(code, 0, out)
         self.assertLess(peak, PEAK_LIMIT_KB, "--zip peaked at %d kB" % peak)
         code, out, peak = run_measured(PACK, "check", "zeros.exe", cwd=self.dir)
+        sys.stderr.write("check: exit code %d, peak resident set %d kB\n" % (code, peak))
         self.assertEqual(code, 0, out)
         self.assertIn("the stub can extract every entry", out)
         self.assertLess(peak, PEAK_LIMIT_KB, "check peaked at %d kB" % peak)
