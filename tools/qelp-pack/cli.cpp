@@ -224,8 +224,8 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --sign-description TEXT, --sign-url URL
                        the program's name and web page in the signature
   --sign-command CMD   sign with CMD instead (a token, a signing service):
-                       run by /bin/sh with the unsigned package's path as $1,
-                       it must sign that file in place
+                       /bin/sh runs CMD with the unsigned package's path as
+                       its last argument; it must sign that file in place
   -f, --force          replace an existing OUT
   -q, --quiet          no progress, notes or summary
   -h, --help           this text
@@ -249,6 +249,7 @@ whatever the order the file system lists them in, the umask, locale, time
 zone or machine; a signature made then states that time. Times are stored
 in UTC. An encrypted package is never reproducible: its encryption headers
 are random, as they must be.
+
 Exit codes: 0 success, 1 failure or problems found, 2 wrong usage.
 )";
 }

@@ -18,7 +18,7 @@ struct SignOptions {
   std::string timestampUrl;  // an RFC 3161 time-stamp server
   std::string description;
   std::string url;
-  std::string command;     // instead of cert: run by /bin/sh with the file's path as $1
+  std::string command;     // instead of cert: /bin/sh runs it with the file's path appended
   std::optional<int64_t> time;  // the signing time to state, for reproducible signatures
 
   bool Wanted() const { return !cert.empty() || !command.empty(); }
