@@ -130,14 +130,36 @@ def files_under(root):
     return files, sorted(directories)
 
 
-def package_caption(package, default="Qelp32"):
-    """The caption a package's header gives its main dialog."""
+def _header_text(package, index):
+    """Text index (0 caption, 1 directory, 2 run command) of a package's
+    header; None when it has no header or the text is empty."""
     with open(package, "rb") as f:
         f.seek(STUB_SIZE)
         header = f.read(HEADER_SIZE)
-    if len(header) < 7 or header[:3] != b"ZXK" or header[4] == 0:
-        return default
-    return header[7:7 + header[4]].decode(TEXT_CODEC, errors="surrogateescape")
+    if len(header) < 7 or header[:3] != b"ZXK" or header[4 + index] == 0:
+        return None
+    start = 7 + sum(header[4:4 + index])
+    return header[start:start + header[4 + index]].decode(TEXT_CODEC, errors="surrogateescape")
+
+
+def package_caption(package, default="Qelp32"):
+    """The caption a package's header gives its main dialog."""
+    return _header_text(package, 0) or default
+
+
+def package_directory(package):
+    """The target directory a package's header offers, or None."""
+    return _header_text(package, 1)
+
+
+def host_path(path):
+    """The Linux path of a Wine path on C: (the prefix's drive_c) or on Z:
+    (the root of this machine); the reverse of wine_path."""
+    roots = {"C:": os.path.join(WINEPREFIX, "drive_c"), "Z:": "/"}
+    drive = path[:2].upper()
+    if drive not in roots:
+        raise ValueError("not on C: or Z: " + path)
+    return os.path.join(roots[drive], *[part for part in path[2:].split("\\") if part])
 
 
 def write_package(path, header=None, archive=b"", stub=None):
