@@ -6,9 +6,11 @@
 #include "startup/archive_file.h"
 #include "startup/global_state.h"
 
+// A failed write may still have put some bytes into the file: the count it
+// reports is what the file holds.
 void WriteOutput(const uint8_t* data, uint32_t count) {
   DWORD written = 0;
-  if (!WriteFile(OutputFile, data, count, &written, nullptr)) written = 0;
+  WriteFile(OutputFile, data, count, &written, nullptr);
   if (written > count) written = count;
   if (written < count) OutputIncomplete = 1;
   CrcUpdateBuffer(data, static_cast<int32_t>(written), RunningCrc);
