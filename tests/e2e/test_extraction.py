@@ -364,9 +364,11 @@ class ExtractionTest(WineTestCase):
         self.assertEqual(files, {"gut1.txt": b"edited\r\n", "kaputt.txt": damaged, "gut2.txt": b"good two\r\n"})
 
     def test_unsafe_names_are_refused(self):
-        # Each would name a place outside the target or a device; the last
-        # one selected is refused too and the run still ends with the report.
-        unsafe = [b"../evil.txt", b"sub/../../evil2.txt", b"C:evil.txt", b"nul.txt", b"ok.txt:stream"]
+        # Each would name a place outside the target, a device, a wildcard
+        # or a path longer than Windows takes; the last one selected is
+        # refused too and the run still ends with the report.
+        unsafe = [b"../evil.txt", b"sub/../../evil2.txt", b"C:evil.txt", b"nul.txt", b"data?.txt",
+                  b"lang/" + b"x" * 230 + b".txt", b"ok.txt:stream"]
         package = self.stored_package([("harmlos.txt", b"fine\r\n")] + [(n, b"evil\r\n") for n in unsafe])
         with self.run_program(package) as app:
             # A typed target with a trailing backslash means the same folder.
@@ -378,6 +380,16 @@ class ExtractionTest(WineTestCase):
         self.assertEqual(sorted(os.listdir(self.work)), ["Ziel \u00e4", "package.exe"], "nothing beside the target")
         drive_c = os.path.join(WINEPREFIX, "drive_c")
         self.assertEqual([n for n in os.listdir(drive_c) if n.startswith("evil")], [], "nothing in C:\\")
+
+    def test_target_that_cannot_be_made(self):
+        package = self.stored_package([("a.txt", b"a\r\n")])
+        with self.run_program(package) as app:
+            # No drive Q: in the Wine prefix.
+            self.open_and_type_target(app, "Q:\\Ziel")
+            self.assertEqual(app.click(START)["caption"], "Fehler im Verzeichnis .")
+            self.answer(app, ("Fehler im Verzeichnis .", "Q:\\Ziel"))
+            self.failure_report(app, {"a.txt"})
+            self.exit_program(app)
 
     def test_folder_entry_cannot_be_opened_as_a_file(self):
         # zip -r writes the folder entry "docs/" before the file in it.
@@ -398,17 +410,21 @@ class ExtractionTest(WineTestCase):
             self.exit_program(app)
         self.assertEqual(self.extracted(), ({"docs/liesmich.txt": b"lies mich\r\n"}, ["docs"]))
 
-    def test_exit_during_a_run_waits_for_it(self):
+    def test_start_and_exit_during_a_run(self):
         package = self.stored_package([("alt.txt", b"new\r\n"), ("neu.txt", b"fresh\r\n")])
         write_tree(self.target, {"alt.txt": b"old\r\n"})
         elsewhere = os.path.join(self.work, "anderswo")
+        os.mkdir(elsewhere)
         with self.run_program(package) as app:
             app.window(CAPTION)
             app.click(START)
             app.window(QUESTION)
             # The question has no owner: the main dialog takes input meanwhile.
+            # A second Start is ignored (no second walk asks again); Exit
+            # waits for the run, whose entries keep their target.
             app.window(CAPTION)
-            app.step("set-text", TARGET_EDIT, "")
+            self.assertEqual(app.click(START)["done"], 1, "no second question")
+            app.step("set-text", TARGET_EDIT, wine_path(elsewhere))
             self.assertEqual(app.click(EXIT)["done"], 1)
             self.assertEqual(app.step("status")["running"], 1)
             app.window(QUESTION)
@@ -416,7 +432,7 @@ class ExtractionTest(WineTestCase):
             self.answer(app, READY)
             self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(self.extracted()[0], {"alt.txt": b"new\r\n", "neu.txt": b"fresh\r\n"})
-        self.assertFalse(os.path.exists(elsewhere))
+        self.assertEqual(os.listdir(elsewhere), [])
 
     def screenshot(self, name):
         time.sleep(0.5)  # a window that just opened is still painting
