@@ -71,15 +71,29 @@ def package_header(flags=0, caption=b"", directory=b"", command=b"", magic=b"ZXK
     return block.ljust(HEADER_SIZE, b"\0")
 
 
-def zip_archive(entries, compression=zipfile.ZIP_DEFLATED):
+class _Pipe(io.RawIOBase):
+    """A stream that cannot seek, as a pipe: zipfile then leaves sizes and
+    CRC-32 to data descriptors behind the data."""
+
+    def __init__(self, sink):
+        self.sink = sink
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.sink.write(b)
+
+
+def zip_archive(entries, compression=zipfile.ZIP_DEFLATED, streamed=False):
     """A ZIP of (name, data) pairs in the order given, deflated unless
-    another zipfile method is asked for. A name given as bytes is stored
-    byte for byte (zipfile itself writes every non-ASCII name as UTF-8), as
-    an ANSI tool on Windows would; so are names like "../x" or "C:x" that
-    other writers refuse or rewrite."""
+    another zipfile method is asked for; streamed, as written to a pipe. A
+    name given as bytes is stored byte for byte (zipfile itself writes every
+    non-ASCII name as UTF-8), as an ANSI tool on Windows would; so are names
+    like "../x" or "C:x" that other writers refuse or rewrite."""
     placeholders = {}
     buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", compression) as archive:
+    with zipfile.ZipFile(_Pipe(buffer) if streamed else buffer, "w", compression) as archive:
         for index, (name, data) in enumerate(entries):
             if isinstance(name, bytes):
                 stand_in = "~%05d" % index

@@ -107,11 +107,15 @@ class ExtractionTest(WineTestCase):
     def windows_target(self, name=""):
         return wine_path(self.target) + ("\\" + name.replace("/", "\\") if name else "")
 
-    def stored_package(self, entries, name="package.exe"):
+    def targeted_package(self, archive):
         """The stub with a header that offers the selection and names the
-        target, and a stored ZIP of (name, data)."""
-        return self.package(name, header=package_header(OFFER_FILE_SELECTION, CAPTION, self.windows_target()),
-                            archive=zip_archive(entries, zipfile.ZIP_STORED))
+        target, and the archive."""
+        return self.package(header=package_header(OFFER_FILE_SELECTION, CAPTION, self.windows_target()),
+                            archive=archive)
+
+    def stored_package(self, entries):
+        """A package of a stored ZIP of (name, data)."""
+        return self.targeted_package(zip_archive(entries, zipfile.ZIP_STORED))
 
     def written_package(self, writer, tree, password=None):
         """A package of tree made by writer, in a folder of its own; its
@@ -381,6 +385,36 @@ class ExtractionTest(WineTestCase):
         drive_c = os.path.join(WINEPREFIX, "drive_c")
         self.assertEqual([n for n in os.listdir(drive_c) if n.startswith("evil")], [], "nothing in C:\\")
 
+    def test_streamed_entries_are_not_taken_for_empty_files(self):
+        # Written to a pipe, an entry's local header says 0 for its sizes and
+        # CRC-32; its data cannot be found from there, and the walk (listing
+        # too) ends at it.
+        package = self.targeted_package(zip_archive([("eins.txt", b"erstens\r\n"), ("zwei.txt", b"zweitens\r\n")],
+                                                    zipfile.ZIP_STORED, streamed=True))
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            self.assertEqual(app.click(START)["caption"], FAILED[0])
+            self.failure_report(app, {"eins.txt"})
+            self.exit_program(app)
+        self.assertFalse(os.path.exists(self.target), "no empty file passes for the entry")
+
+    def test_unknown_method_touches_no_file(self):
+        # zipfile's bzip2 is method 12; the run stops at it without a report.
+        package = self.targeted_package(zip_archive([("alt.txt", b"bzip2 data\r\n" * 10), ("neu.txt", b"never\r\n")],
+                                                    zipfile.ZIP_BZIP2))
+        write_tree(self.target, {"alt.txt": b"old\r\n"})
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            app.click(OVERWRITE)
+            self.assertEqual(app.click(START)["caption"], "Fehler :")
+            self.answer(app, ("Fehler :", "Unbekannter Kompressionstyp ."))
+            app.wait_handled()
+            app.window(CAPTION)
+            self.assertEqual(app.step("windows")["count"], 1, "no end report")
+            self.assertEqual(self.selected(app), {"alt.txt", "neu.txt"})
+            self.exit_program(app)
+        self.assertEqual(self.extracted(), ({"alt.txt": b"old\r\n"}, []), "the existing file is kept whole")
+
     def test_target_that_cannot_be_made(self):
         package = self.stored_package([("a.txt", b"a\r\n")])
         with self.run_program(package) as app:
@@ -399,8 +433,7 @@ class ExtractionTest(WineTestCase):
         subprocess.run(["zip", "-q", "-0", "-r", "-X", archive, "docs"], cwd=source, check=True)
         self.assertEqual(archive_names(archive), ["docs/", "docs/liesmich.txt"])
         with open(archive, "rb") as f:
-            package = self.package(header=package_header(OFFER_FILE_SELECTION, CAPTION, self.windows_target()),
-                                   archive=f.read())
+            package = self.targeted_package(f.read())
         with self.run_program(package) as app:
             app.window(CAPTION)
             # The path is the text and the message the caption.
