@@ -11,7 +11,7 @@ import time
 import unittest
 import zipfile
 
-from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, OFFER_FILE_SELECTION, OVERWRITE, SCREENSHOT_DIR,
+from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, SCREENSHOT_DIR,
                      SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX, WineTestCase,
                      check_byte_passes, files_under, pack, package_header, wine_path, write_package, zip_archive)
 
@@ -23,11 +23,11 @@ CANNOT_OPEN = "File kann nicht ge\u00f6ffnet werden ."
 
 QUESTION = "File \u00fcberschreiben ..."
 QUESTION_TEXT = "...existiert schon , \u00fcberschreiben ?"
-QUESTION_EDIT, DONT_ASK_AGAIN = 101, 401
-YES, NO = ("click", 1), ("click", 2)
+QUESTION_EDIT, DONT_ASK_AGAIN = IDS["IDC_QUESTION"], IDS["IDC_DONTASKAGAIN"]
+YES, NO = ("click", 1), ("click", 2)  # IDOK "Ja", IDCANCEL "Nein"
 TICK = ("click", DONT_ASK_AGAIN)
 PASSWORD = "Passwort eingeben ..."
-PASSWORD_EDIT, PASSWORD_OK = 101, 1
+PASSWORD_EDIT, PASSWORD_OK = IDS["IDC_PASSWORD"], 1
 RADIOS = (OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE)
 
 
@@ -58,8 +58,9 @@ def write_tree(root, tree, mtime=1600000000):
         os.utime(path, (mtime, mtime))
 
 
-# Writers: (source folder, names in archive order, output, password) -> writes
-# the output: a ZIP archive, or a whole package for qelp-pack.
+# Writers: (source folder, names in archive order, output, password) write
+# the output: a ZIP archive, or for qelp-pack (makes_package) the whole
+# package, whose path it returns.
 def python_zipfile(source, names, output, password=None):
     assert password is None, "zipfile does not encrypt"
     entries = []
