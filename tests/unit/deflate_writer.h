@@ -41,6 +41,7 @@ class BitWriter {
     return Raw(data);
   }
   Stream Done() const { return bytes_; }
+  size_t BitCount() const { return count_; }
 
  private:
   void Put(uint32_t bit) {

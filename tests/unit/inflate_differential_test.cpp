@@ -110,6 +110,8 @@ const Encoder kEncoders[] = {
     {"libdeflate level 12", [](const Stream& s) { return Libdeflate(s, 12); }},
 };
 
+void PrintTo(const Encoder& e, std::ostream* os) { *os << e.name; }
+
 class Differential : public ::testing::TestWithParam<Encoder> {};
 
 TEST_P(Differential, DecodesEveryCorpusFileLikeZlib) {

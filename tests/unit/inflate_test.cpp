@@ -186,6 +186,8 @@ const OutputCase kOutputs[] = {
      [] { return Text("first firstsecond"); }, {17}},
 };
 
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
 class InflateOutput : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(InflateOutput, WritesWholeWindowsThenTheRest) {
@@ -292,6 +294,8 @@ int CountLinks(const CodeEntry* root, int32_t bits, int indexBits) {
   for (uint32_t i = 0; i < (1u << bits); ++i) n += root[i].Op == OpLiteral + indexBits;
   return n;
 }
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTable : public ::testing::TestWithParam<TableCase> {};
 
@@ -570,14 +574,29 @@ const StreamCase kStreams[] = {
     {"input ends inside a fixed block",
      [] { return FixedBody([](BitWriter& w) { FixedBytes(w, Text("ab")); }); }, InflateDataError,
      InflateFailure::InputExhausted, {}},
-    // 3 header bits, six 9-bit literals and the 7-bit end of block: 64 bits.
-    {"the last code ends in the last byte",
+    // The distance code is looked up with 6 bits, but the stream's last
+    // match has a 1-bit distance code followed only by the 1-bit end of
+    // block, in its last byte: the lookup reads past the end, and that
+    // must not count as running out of input.
+    {"a lookup that reads past the last byte",
      [] {
-       const Stream s = FixedBody([](BitWriter& w) { FixedLiteral(FixedBytes(w, {240, 241, 242, 243, 244, 245}), 256); });
-       return s.size() == 8 ? s : Stream();
+       const std::vector<int> lit = Lengths(258, {{'a', 2}, {256, 1}, {257, 2}});
+       const std::vector<int> dist = {1, 2, 3, 4, 5, 6, 6};
+       for (int k = 1;; ++k) {
+         BitWriter w;
+         DynamicHeader(w, true, lit, dist);
+         const Huffman l(lit), d(dist);
+         for (int i = 0; i < k; ++i) l.Put(w, 'a');
+         l.Put(w, 257);
+         d.Put(w, 0);
+         l.Put(w, 256);
+         if (w.BitCount() % 8 == 0) return w.Done();
+       }
      },
-     InflateOk, InflateFailure::None, Stream{240, 241, 242, 243, 244, 245}},
+     InflateOk, InflateFailure::None, Text("aaaaaa")},
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class InflateStreams : public ::testing::TestWithParam<StreamCase> {};
 
