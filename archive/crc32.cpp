@@ -3,11 +3,7 @@
 #include "startup/global_state.h"
 
 void BuildCrcTable() {
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    CrcTable[n] = c;
-  }
+  for (uint32_t n = 0; n < 256; ++n) CrcTable[n] = CrcTableEntry(n);
 }
 
 uint32_t CrcUpdateByte(uint8_t b, uint32_t crc) { return CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }

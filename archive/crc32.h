@@ -1,4 +1,4 @@
-// CRC-32 of the ZIP application note: reflected polynomial 0xEDB88320. The
+// The ZIP CRC-32 (CrcPolynomial of the package format). The
 // register is started and complemented by the caller, not here.
 #pragma once
 

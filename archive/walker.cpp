@@ -2,8 +2,8 @@
 
 #include "paths/paths.h"
 #include "platform/platform.h"
+#include "startup/archive_file.h"
 #include "startup/global_state.h"
-#include "startup/package_header.h"
 
 static void ReportError(const char* text) { MessageBoxA(nullptr, text, "Fehler :", MB_OK); }
 
@@ -14,18 +14,17 @@ static void ReportError(const char* text) { MessageBoxA(nullptr, text, "Fehler :
 // stack.
 bool ReadLocalHeader() {
   for (;;) {
+    int32_t start = ArchivePos;
     CurrentHeader.Signature = 0;
-    DWORD got = 0;
-    ReadFile(ArchiveFile, &CurrentHeader, sizeof CurrentHeader, &got, nullptr);
-    if (got < sizeof CurrentHeader) CurrentHeader.Signature = 0;
+    if (ReadArchive(&CurrentHeader, sizeof CurrentHeader) < sizeof CurrentHeader) CurrentHeader.Signature = 0;
     uint32_t signature = CurrentHeader.Signature;
     if (signature == HeaderSignature || signature == AlternateHeaderSignature) {
       CompressedLeft = static_cast<int32_t>(CurrentHeader.CompressedSize);
       return true;
     }
     CompressedLeft = 0;
-    if (signature != DataDescriptorSignature || ArchivePos == -1) return false;
-    SeekArchive(static_cast<int32_t>(ArchivePos + DataDescriptorSize), FILE_BEGIN);
+    if (signature != DataDescriptorSignature || start == -1) return false;
+    SeekArchive(static_cast<int32_t>(start + DataDescriptorSize), FILE_BEGIN);
     if (ArchivePos == -1) return false;
   }
 }
@@ -50,14 +49,15 @@ static Text ReadEntryName(char* nameBuffer, bool& cut) {
   uint16_t length = CurrentHeader.NameLength;
   cut = length > MaxEntryName;
   if (cut) length = MaxEntryName;
-  DWORD got = 0;
-  ReadFile(ArchiveFile, nameBuffer, length, &got, nullptr);
+  uint32_t got = ReadArchive(nameBuffer, length);
   return TextFromBuffer(nameBuffer, static_cast<uint16_t>(got));
 }
 
 static bool StartWalk() {
   ExtractionSucceeded = 0;
-  HeaderSignature = 0x04034B51;
+  // Stored one above and lowered here, so the image never holds the four
+  // signature bytes as a constant.
+  HeaderSignature = LocalHeaderSignature + 1;
   HeaderSignature = HeaderSignature - 1;
   SeekArchive(ArchiveBase, FILE_BEGIN);
   if (ArchivePos == -1) {
@@ -75,8 +75,8 @@ void WalkArchive(HWND dialog, int listId, uint8_t listOnly) {
   if (listOnly) SendMessageA(list, LB_RESETCONTENT, 0, 0);
 
   while (ReadLocalHeader()) {
-    int32_t headerPos = ArchivePos;
-    uint64_t headerAndName = sizeof(LocalHeader) + uint64_t{CurrentHeader.NameLength};
+    int32_t headerPos = ArchivePos - static_cast<int32_t>(LocalHeaderSize);
+    uint64_t headerAndName = LocalHeaderSize + uint64_t{CurrentHeader.NameLength};
     bool cut = false;
     Text name = ReadEntryName(nameBuffer, cut);
     if (name.len == 0) {

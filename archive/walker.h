@@ -12,9 +12,5 @@
 constexpr int MaxEntryName = 255;
 constexpr uint32_t NameBufferSize = 258;
 
-constexpr uint32_t DataDescriptorSignature = 0x08074B50;
-constexpr uint32_t AlternateHeaderSignature = 0x50000000;  // bytes 00 00 00 50
-constexpr uint32_t DataDescriptorSize = 16;
-
 void WalkArchive(HWND dialog, int listId, uint8_t listOnly);
 bool ReadLocalHeader();

@@ -8,7 +8,10 @@ import os
 import struct
 import sys
 
-LOCAL_HEADER_SIGNATURE = bytes([0x50, 0x4B, 0x03, 0x04])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts"))
+from qelp_format import local_header_signature  # noqa: E402
+
+LOCAL_HEADER_SIGNATURE = local_header_signature()
 
 
 def fail(message, out):

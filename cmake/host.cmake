@@ -9,21 +9,44 @@ if(QELP_SANITIZE)
   target_link_options(qelp_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 
-file(GLOB QELP_HOST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/host/*.cpp)
-add_library(qelp_core STATIC ${QELP_SOURCES} ${QELP_HOST_PLATFORM_SOURCES} dialogs/templates_host.cpp)
-target_include_directories(qelp_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(qelp_core PRIVATE -Wall -Wextra)
-target_link_libraries(qelp_core PUBLIC qelp_sanitize)
+# Our stand-in for the Win32 calls the program makes.
+set(QELP_HOST_PLATFORM_SOURCES
+  platform/host/controls.cpp
+  platform/host/dialogs.cpp
+  platform/host/files.cpp
+  platform/host/find.cpp
+  platform/host/messages.cpp
+  platform/host/paths.cpp
+  platform/host/program_services.cpp
+  platform/host/reset.cpp
+  platform/host/text.cpp
+  platform/host/user.cpp
+  platform/host/windows.cpp
+  dialogs/templates_host.cpp
+)
+
+# The program's modules over the host layer, as a library: once for the
+# tests (sanitized) and, in fuzz/, once more instrumented for the fuzzers.
+function(qelp_core_library name)
+  list(TRANSFORM QELP_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE program)
+  list(TRANSFORM QELP_HOST_PLATFORM_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE platform)
+  add_library(${name} STATIC ${program} ${platform})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PUBLIC qelp_sanitize)
+endfunction()
+qelp_core_library(qelp_core)
 
 set(QELP_STUB_DIR ${CMAKE_SOURCE_DIR}/build/stub CACHE PATH "Where the stub build put qelp32.exe")
 
-foreach(dir tests/unit tools/qelp-pack tests/e2e fuzz bench)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endforeach()
+add_subdirectory(tools/qelp-pack)
+add_subdirectory(tests/unit)
+add_subdirectory(tests/packer)
+add_subdirectory(tests/e2e)
+add_subdirectory(fuzz)
 
 # The stub image as Windows sees it: size, form, imports, resources.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME image.stub
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/image/check_stub_image.py ${QELP_STUB_DIR}/qelp32.exe)
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/image/check_stub_image.py
+          ${QELP_STUB_DIR}/qelp32.exe ${QELP_STUB_SIZE})

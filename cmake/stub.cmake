@@ -4,8 +4,6 @@
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(STUB_SIZE 38400)
-
 add_executable(qelp32_image WIN32
   ${QELP_SOURCES}
   platform/win32/entry.cpp
@@ -43,9 +41,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR
 # Pad to StubSize, or fail when the image does not fit.
 add_custom_command(TARGET qelp32_image POST_BUILD
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/finish_stub.py
-          $<TARGET_FILE:qelp32_image> ${CMAKE_BINARY_DIR}/qelp32.exe ${STUB_SIZE}
+          $<TARGET_FILE:qelp32_image> ${CMAKE_BINARY_DIR}/qelp32.exe ${QELP_STUB_SIZE}
   VERBATIM)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/e2e-driver/CMakeLists.txt)
-  add_subdirectory(tools/e2e-driver)
-endif()
+add_subdirectory(tools/e2e-driver)

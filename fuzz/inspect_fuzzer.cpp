@@ -9,7 +9,7 @@
 #include "source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qelp::Bytes package(qelp::kStubSize, 0);
+  qelp::Bytes package(StubSize, 0);
   package.insert(package.end(), data, data + size);
   qelp::MemorySource source(std::move(package));
   try {

@@ -35,9 +35,7 @@ void RunPackage(const uint8_t* appended, size_t size, const host::DialogScript& 
     look(dialog);
     host::PressEscape(dialog);
   });
-  StartupModules();
-  QelpMain();
-  ShutdownModules();
+  RunQelp();
   if (!host::Errors().empty() || !host::OpenHandles().empty()) {
     std::fprintf(stderr, "host layer: %s\n",
                  host::Errors().empty() ? host::OpenHandles()[0].c_str() : host::Errors()[0].c_str());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/resource_ids.h"
 #include "header.h"
 #include "run_package.h"
 #include "source.h"
@@ -37,7 +38,7 @@ static void Report(const char* what, const std::vector<std::string>& stub, const
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> stubNames;
-  RunPackage(data, size, [&](HWND dialog) { stubNames = host::ListItems(dialog, 301); });
+  RunPackage(data, size, [&](HWND dialog) { stubNames = host::ListItems(dialog, IDC_SELECTLIST); });
   uint32_t packerBase = 0;
   std::vector<std::string> packerNames = PackerNames(data, size, packerBase);
   if (static_cast<uint32_t>(ArchiveBase) != packerBase) Report("the archive start", {}, {});

@@ -6,34 +6,12 @@
 #include <cstdint>
 
 #include "paths/text.h"
+#include "startup/package_format.h"
 #include "platform/win32api.h"
 
-// Byte length of the stub executable; the package header is looked for at
-// exactly this offset.
-constexpr int32_t StubSize = 38400;
-constexpr int PackageHeaderSize = 256;
 // The package group's text buffers: 255 characters, or a temporary path of
 // up to 260 bytes with its NUL.
 constexpr int PackageTextSize = 261;
-
-// The ZIP local file header, read with one 30-byte read. Little-endian, as
-// is every machine this runs on.
-#pragma pack(push, 1)
-struct LocalHeader {
-  uint32_t Signature;
-  uint16_t VersionNeeded;
-  uint16_t Flags;
-  uint16_t Method;
-  uint16_t ModTime;
-  uint16_t ModDate;
-  uint32_t Crc32;
-  uint32_t CompressedSize;
-  uint32_t UncompressedSize;
-  uint16_t NameLength;
-  uint16_t ExtraLength;
-};
-#pragma pack(pop)
-static_assert(sizeof(LocalHeader) == 30, "LocalHeader is the 30-byte ZIP local file header");
 
 // ---- archive-reading group --------------------------------------------
 extern HANDLE ArchiveFile;

@@ -1,20 +1,16 @@
 #include "startup/package_header.h"
 
+#include "dialogs/resource_ids.h"
 #include "platform/platform.h"
+#include "startup/archive_file.h"
 #include "startup/global_state.h"
-
-void SeekArchive(int32_t offset, uint16_t origin) {
-  DWORD pos = SetFilePointer(ArchiveFile, offset, nullptr, origin);
-  ArchivePos = pos == INVALID_SET_FILE_POINTER ? -1 : static_cast<int32_t>(pos);
-}
 
 // Reads count bytes on from the current position. Whatever the file does not
 // deliver (a header cut short by the end of the file) reads as zero bytes, so
 // a short file gives zero flags, zero lengths and texts cut where it ends.
 static void ReadOn(void* into, uint32_t count) {
   FillBytes(into, 0, count);
-  DWORD got = 0;
-  ReadFile(ArchiveFile, into, count, &got, nullptr);
+  ReadArchive(into, count);
 }
 
 static uint8_t ReadHeaderByte() {
@@ -31,7 +27,7 @@ static void SetPackageDefaults() {
   ShowRunCheckbox = 1;
   OfferFileSelection = 1;
   HideOverwriteChoice = 0;
-  InitialOverwriteButton = 503;
+  InitialOverwriteButton = IDC_CONFIRMOVERWRITE;
 }
 
 static void ApplyFlags(uint8_t flags) {
@@ -39,8 +35,8 @@ static void ApplyFlags(uint8_t flags) {
   if (!(flags & FlagOfferFileSelection)) OfferFileSelection = 0;
   if (flags & FlagHideOverwriteChoice) HideOverwriteChoice = 1;
   switch (flags & FlagOverwriteMask) {
-    case FlagOverwriteAlways: InitialOverwriteButton = 501; break;
-    case FlagOverwriteNever: InitialOverwriteButton = 502; break;
+    case FlagOverwriteAlways: InitialOverwriteButton = IDC_OVERWRITE; break;
+    case FlagOverwriteNever: InitialOverwriteButton = IDC_DONTOVERWRITE; break;
     default: break;  // neither or both bits: confirm
   }
 }
@@ -52,16 +48,20 @@ static void ReadHeaderText(char* buffer, uint8_t length) {
   buffer[length] = 0;
 }
 
-static bool IsTempDirToken(const char* text) { return text[0] == '>' && text[1] == '<' && text[2] == 0; }
+static bool IsTempDirToken(const char* text) {
+  return text[0] == TempDirToken[0] && text[1] == TempDirToken[1] && text[2] == 0;
+}
+
+static bool IsPackageMagic(const char* bytes) {
+  return bytes[0] == PackageMagic[0] && bytes[1] == PackageMagic[1] && bytes[2] == PackageMagic[2];
+}
 
 void ReadPackageHeader() {
   SetPackageDefaults();
   SeekArchive(ArchiveBase, FILE_BEGIN);
   if (ArchivePos == -1) return;
-  char magic[3];
-  DWORD got = 0;
-  if (!ReadFile(ArchiveFile, magic, 3, &got, nullptr) || got < 3) return;
-  if (magic[0] != 'Z' || magic[1] != 'X' || magic[2] != 'K') return;
+  char magic[sizeof PackageMagic];
+  if (ReadArchive(magic, sizeof magic) < sizeof magic || !IsPackageMagic(magic)) return;
   ArchiveBase = StubSize + PackageHeaderSize;
 
   ApplyFlags(ReadHeaderByte());

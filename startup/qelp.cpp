@@ -37,3 +37,9 @@ void QelpMain() {
   ArchiveFile = file;
   RunWithOpenArchive();
 }
+
+void RunQelp() {
+  StartupModules();
+  QelpMain();
+  ShutdownModules();
+}

@@ -11,11 +11,6 @@ std::map<std::string, DialogScript> scripts;  // by upper-case template name
 const HostDialogTemplate* templates = nullptr;  // null: the program's
 int templateCount = 0;
 
-std::string TemplateName(LPCSTR name) {
-  auto value = reinterpret_cast<uintptr_t>(name);
-  return value < 0x10000 ? "#" + std::to_string(value) : std::string(name);
-}
-
 const HostDialogTemplate* FindTemplate(const std::string& name) {
   const HostDialogTemplate* table = templates ? templates : kHostDialogTemplates;
   int count = templates ? templateCount : kHostDialogTemplateCount;
@@ -137,7 +132,7 @@ using namespace host::internal;
 // While the dialog runs its owner takes no input; the owner of a control is
 // the control's dialog, as Windows takes the top-level window.
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  std::string name = host::TemplateName(templateName);
+  std::string name = ResourceName(templateName);
   const HostDialogTemplate* t = host::FindTemplate(name);
   if (!t) {
     RecordError("DialogBoxParamA: no dialog template " + name);
@@ -192,14 +187,4 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
   }
   return static_cast<UINT>(
       SendMessageA(control, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
-}
-
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
-  HWND control = GetDlgItem(dialog, id);
-  return control && SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
-}
-
-LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND control = GetDlgItem(dialog, id);
-  return control ? SendMessageA(control, message, wParam, lParam) : 0;
 }

@@ -100,13 +100,6 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
   return AddHandle(std::move(h));
 }
 
-BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found) {
-  HostHandle* h = OpenHandle(search, HostHandle::Kind::Search, "FindNextFileA");
-  if (!h || h->next >= h->found.size()) return FALSE;
-  *found = h->found[h->next++];
-  return TRUE;
-}
-
 BOOL FindClose(HANDLE search) {
   HostHandle* h = OpenHandle(search, HostHandle::Kind::Search, "FindClose");
   if (!h) return FALSE;

@@ -107,6 +107,7 @@ std::vector<std::string> ListItems(HWND dialog, int id);
 std::vector<int> ListSelection(HWND dialog, int id);
 HWND Focus();
 RECT WindowRect(HWND window);
+bool WindowEnabled(HWND window);  // a dialog or control that takes input
 // The resource name of the icon set with SetClassLongA(GCL_HICON); dialogs
 // share one window class, so it is one icon for all. Empty when none is set.
 std::string DialogClassIcon();
@@ -115,13 +116,6 @@ std::string DialogClassIcon();
 void QueueMessage(const MSG& message);
 void QueueCommand(HWND dialog, int id);  // WM_COMMAND as a click would post it
 
-// ShellExecuteA calls, recorded; they return the value set (default 42).
-struct ShellExecuteRecord {
-  std::string verb, file, parameters, directory;
-  int show;
-};
-const std::vector<ShellExecuteRecord>& ShellExecutes();
-void SetShellExecuteResult(intptr_t result);
 
 // Misuse of the layer by the program or the test (a handle closed twice, a
 // dialog left without EndDialog, an unknown template). Tests assert this is

@@ -58,7 +58,6 @@ void ResetFiles();
 void ResetWindows();
 void ResetDialogs();
 void ResetMessages();
-void ResetShell();
 
 // ---- text (text.cpp) -------------------------------------------------------
 // Windows-1252 letters folded to upper case, as file names and list searches
@@ -71,6 +70,8 @@ int CompareForSort(const std::string& a, const std::string& b);
 // A name against a FindFirstFileA pattern with * and ?.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 std::string TextOrEmpty(const char* text);
+// The name of a dialog template or icon as a text ("#n" for a number).
+std::string ResourceName(LPCSTR name);
 
 // ---- Windows paths (paths.cpp) --------------------------------------------
 // A Windows path made absolute against the current directory.

@@ -107,14 +107,11 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 BOOL CloseHandle(HANDLE handle);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
-BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found);
 BOOL FindClose(HANDLE search);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR path);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
-DWORD GetLogicalDrives();
-UINT GetDriveTypeA(LPCSTR root);
 
 // ---- windows and dialogs -----------------------------------------------
 struct RECT {
@@ -255,32 +252,18 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 HWND SetFocus(HWND window);
-HWND GetFocus();
 BOOL ShowWindow(HWND window, int command);
-BOOL IsWindowVisible(HWND window);
-BOOL EnableWindow(HWND window, BOOL enable);
-BOOL IsWindowEnabled(HWND window);
 BOOL DestroyWindow(HWND window);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
-int GetWindowTextA(HWND window, LPSTR buffer, int size);
 DWORD SetClassLongA(HWND window, int index, LONG value);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 int GetSystemMetrics(int index);
-DWORD GetSysColor(int index);
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 
-// ---- shell ---------------------------------------------------------------
-HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                        INT show);
-#define SW_SHOWNORMAL 1

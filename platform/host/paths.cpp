@@ -246,18 +246,3 @@ DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
   }
   return host::CopyOut(result, shortPath, size);
 }
-
-DWORD GetLogicalDrives() {
-  DWORD mask = 0;
-  for (const auto& drive : host::settings.drives) {
-    if (drive.first >= 'A' && drive.first <= 'Z') mask |= 1u << (drive.first - 'A');
-  }
-  return mask;
-}
-
-// DRIVE_FIXED for a mapped drive, DRIVE_NO_ROOT_DIR otherwise.
-UINT GetDriveTypeA(LPCSTR root) {
-  char letter = root && *root ? static_cast<char>(std::toupper(static_cast<unsigned char>(*root)))
-                              : host::settings.currentDirectory.drive;
-  return host::settings.drives.count(letter) ? 3 : 1;
-}

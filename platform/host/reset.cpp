@@ -16,7 +16,6 @@ void Reset() {
   internal::ResetWindows();
   internal::ResetDialogs();
   internal::ResetMessages();
-  internal::ResetShell();
   errors.clear();
 }
 

@@ -5,20 +5,11 @@
 #include <cstring>
 
 #include "platform/host/host_internal.h"
+#include "startup/package_format.h"
 
 namespace host::internal {
 
-unsigned char FoldUpper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);  // à..þ
-  switch (c) {
-    case 0x9A: return 0x8A;  // š
-    case 0x9C: return 0x8C;  // œ
-    case 0x9E: return 0x8E;  // ž
-    case 0xFF: return 0x9F;  // ÿ
-    default: return c;
-  }
-}
+unsigned char FoldUpper(unsigned char c) { return FoldUpperCp1252(c); }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -35,6 +26,13 @@ std::string UpperCase(const std::string& text) {
 }
 
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+
+// A resource is named by text, or by a number below 0x10000 passed in the
+// pointer (MAKEINTRESOURCE), which Windows writes as "#n".
+std::string ResourceName(LPCSTR name) {
+  auto value = reinterpret_cast<uintptr_t>(name);
+  return value < 0x10000 ? "#" + std::to_string(value) : std::string(name);
+}
 
 namespace {
 

@@ -20,11 +20,6 @@ int screenHeight = 768;
 std::vector<std::string> iconNames;
 DWORD classIcon = 0;
 
-std::string ResourceName(LPCSTR name) {
-  auto value = reinterpret_cast<uintptr_t>(name);
-  return value < 0x10000 ? "#" + std::to_string(value) : std::string(name);
-}
-
 }  // namespace
 
 void internal::ResetWindows() {
@@ -106,6 +101,11 @@ RECT WindowRect(HWND window) {
   return w ? internal::ScreenRect(w) : RECT{};
 }
 
+bool WindowEnabled(HWND window) {
+  HostWindow* w = internal::AnyWindow(window);
+  return w && w->enabled;
+}
+
 std::string WindowText(HWND window) {
   HostWindow* w = internal::AnyWindow(window);
   return w ? w->text : std::string();
@@ -133,8 +133,6 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-HWND GetFocus() { return host::focus; }
-
 BOOL ShowWindow(HWND window, int command) {
   HostWindow* w = LiveWindow(window, "ShowWindow");
   if (!w) return FALSE;
@@ -142,24 +140,6 @@ BOOL ShowWindow(HWND window, int command) {
   w->visible = command != SW_HIDE;
   if (!w->visible && host::focus == w) host::focus = nullptr;
   return wasVisible;
-}
-
-BOOL IsWindowVisible(HWND window) {
-  HostWindow* w = LiveWindow(window, "IsWindowVisible");
-  return w && VisibleOnScreen(w);
-}
-
-BOOL EnableWindow(HWND window, BOOL enable) {
-  HostWindow* w = LiveWindow(window, "EnableWindow");
-  if (!w) return FALSE;
-  BOOL wasDisabled = !w->enabled;
-  w->enabled = enable != FALSE;
-  return wasDisabled;
-}
-
-BOOL IsWindowEnabled(HWND window) {
-  HostWindow* w = LiveWindow(window, "IsWindowEnabled");
-  return w && w->enabled;
 }
 
 // Controls only: a modal dialog ends through EndDialog.
@@ -179,10 +159,6 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
   return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
 }
 
-int GetWindowTextA(HWND window, LPSTR buffer, int size) {
-  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
-}
-
 // Dialogs share one window class, so the icon set through any of them is
 // the icon of all.
 DWORD SetClassLongA(HWND window, int index, LONG value) {
@@ -197,15 +173,11 @@ DWORD SetClassLongA(HWND window, int index, LONG value) {
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
-  std::string text = host::ResourceName(name);
+  std::string text = ResourceName(name);
   auto it = std::find_if(host::iconNames.begin(), host::iconNames.end(),
                          [&](const std::string& known) { return EqualIgnoringCase(known, text); });
   if (it == host::iconNames.end()) it = host::iconNames.insert(it, text);
   return reinterpret_cast<HICON>(static_cast<uintptr_t>(it - host::iconNames.begin() + 1) * 4);
-}
-
-BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
-  return !window || LiveWindow(window, "InvalidateRect") ? TRUE : FALSE;
 }
 
 // Dialogs move on the screen, controls in their dialog's client area.
@@ -242,15 +214,3 @@ int GetSystemMetrics(int index) {
   }
 }
 
-// The classic scheme, as COLORREF (0x00BBGGRR).
-DWORD GetSysColor(int index) {
-  switch (index) {
-    case COLOR_WINDOW: return 0xFFFFFF;
-    case COLOR_WINDOWTEXT: return 0x000000;
-    case COLOR_HIGHLIGHT: return 0x800000;
-    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
-    default: return 0xC0C0C0;
-  }
-}
-
-int FillRect(HDC, const RECT*, HBRUSH) { return 1; }

@@ -24,25 +24,29 @@ STUB_DIR = os.environ.get("QELP_STUB_DIR", os.path.join(REPO, "build", "stub"))
 WINEPREFIX = os.environ.get("QELP_WINEPREFIX", os.path.join(REPO, "build", "wineprefix"))
 SCREENSHOT_DIR = os.environ.get("QELP_SCREENSHOT_DIR", os.path.join(REPO, "build", "e2e-screenshots"))
 
-STUB_SIZE = 38400
-HEADER_SIZE = 256
+sys.path.insert(0, os.path.join(REPO, "scripts"))
+from qelp_format import control_ids, format_constant, stub_size  # noqa: E402
+
+STUB_SIZE = stub_size()
+HEADER_SIZE = format_constant("PackageHeaderSize")
 TEXT_CODEC = "cp1252"
 
 # Flags byte of the package header.
-SHOW_RUN_CHECKBOX = 0x01
-OFFER_FILE_SELECTION = 0x02
-HIDE_OVERWRITE_CHOICE = 0x04
-START_OVERWRITE = 0x08
-START_DONT_OVERWRITE = 0x10
+SHOW_RUN_CHECKBOX = format_constant("FlagShowRunCheckbox")
+OFFER_FILE_SELECTION = format_constant("FlagOfferFileSelection")
+HIDE_OVERWRITE_CHOICE = format_constant("FlagHideOverwriteChoice")
+START_OVERWRITE = format_constant("FlagOverwriteAlways")
+START_DONT_OVERWRITE = format_constant("FlagOverwriteNever")
 
-# Main dialog control ids.
-START, EXIT = 1, 2
-TARGET_EDIT = 100 + 1
-SELECTION_LIST, DISPLAY_LIST = 301, 302
-OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE = 501, 502, 503
-OVERWRITE_FRAME = 509
-STATUS_LINE = 601
-RUN_CHECKBOX = 1007
+# Main dialog control ids, by the names of dialogs/resource_ids.h.
+IDS = control_ids()
+START, EXIT = IDS["IDC_START"], IDS["IDC_EXIT"]
+TARGET_EDIT = IDS["IDC_TARGETDIR"]
+SELECTION_LIST, DISPLAY_LIST = IDS["IDC_SELECTLIST"], IDS["IDC_DISPLAYLIST"]
+OVERWRITE, DONT_OVERWRITE, CONFIRM_OVERWRITE = IDS["IDC_OVERWRITE"], IDS["IDC_DONTOVERWRITE"], IDS["IDC_CONFIRMOVERWRITE"]
+OVERWRITE_FRAME = IDS["IDC_OVERWRITEFRAME"]
+STATUS_LINE = IDS["IDC_STATUSLINE"]
+RUN_CHECKBOX = IDS["IDC_RUNCHECK"]
 
 
 def stub_path():
@@ -90,6 +94,16 @@ def zip_archive(entries):
     return raw
 
 
+def package_caption(package, default="Qelp32"):
+    """The caption a package's header gives its main dialog."""
+    with open(package, "rb") as f:
+        f.seek(STUB_SIZE)
+        header = f.read(HEADER_SIZE)
+    if len(header) < 7 or header[:3] != b"ZXK" or header[4] == 0:
+        return default
+    return header[7:7 + header[4]].decode(TEXT_CODEC, errors="surrogateescape")
+
+
 def write_package(path, header=None, archive=b"", stub=None):
     """Stub + header (None: no header at all) + archive, written to path."""
     with open(stub or stub_path(), "rb") as f:
@@ -103,10 +117,12 @@ def write_package(path, header=None, archive=b"", stub=None):
 
 class WineSession:
     """One private X server and one wineserver, shared by the cases of a
-    test file. Makes the Wine prefix on first use."""
+    test file. Makes the Wine prefix on first use. With display=":0" (say)
+    it uses that running X server instead of a private one."""
 
-    def __init__(self):
+    def __init__(self, display=None):
         self.xvfb = None
+        self.external_display = display
         self.display = None
         self.env = None
         self.lock = None
@@ -129,8 +145,11 @@ class WineSession:
         self.env.pop("WINESERVER", None)
         try:
             self._lock_prefix()
-            self._start_xvfb()
-            self.env["DISPLAY"] = ":%d" % self.display
+            if self.external_display:
+                self.env["DISPLAY"] = self.external_display
+            else:
+                self._start_xvfb()
+                self.env["DISPLAY"] = ":%d" % self.display
             self._ensure_prefix()
             # A persistent server for the whole session: every wine start
             # after the first then takes well under a second. It fails when
@@ -231,12 +250,28 @@ class WineSession:
     def screenshot(self, path):
         """The whole screen as PNG; returns the path, or None on failure."""
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        result = subprocess.run(["import", "-display", ":%d" % self.display, "-window", "root", path],
+        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path if result.returncode == 0 else None
 
     def driver(self):
         return Driver(self)
+
+    @contextlib.contextmanager
+    def package_on_screen(self, package):
+        """Starts a package in its own folder and waits for its main dialog
+        (the caption its header gives), then lets the controls finish
+        painting. Yields the driver and the window step's reply, which says
+        whether the dialog came; the package is ended when the block is left."""
+        driver = self.driver()
+        try:
+            driver.start(package, os.path.dirname(os.path.abspath(package)))
+            found = driver.step("window", package_caption(package), check=False)
+            time.sleep(0.5)
+            yield driver, found
+        finally:
+            driver.step("kill", check=False)
+            driver.close()
 
 
 # ------------------------------------------------------------------ driver

@@ -10,39 +10,19 @@ picture shows whatever is on the screen then. Prints the picture's path.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import HEADER_SIZE, STUB_SIZE, TEXT_CODEC, WineSession  # noqa: E402
-
-DEFAULT_CAPTION = "Qelp32"
-
-
-def main_dialog_caption(package):
-    """The caption the package's header gives its main dialog."""
-    with open(package, "rb") as f:
-        f.seek(STUB_SIZE)
-        header = f.read(HEADER_SIZE)
-    if len(header) < 7 or header[:3] != b"ZXK" or header[4] == 0:
-        return DEFAULT_CAPTION
-    return header[7:7 + header[4]].decode(TEXT_CODEC, errors="surrogateescape")
+from harness import WineSession  # noqa: E402
 
 
 def screenshot(package, out):
     session = WineSession().start()
     try:
-        driver = session.driver()
-        try:
-            driver.start(package, os.path.dirname(os.path.abspath(package)))
-            found = driver.step("window", main_dialog_caption(package), check=False)
+        with session.package_on_screen(package) as (_, found):
             if not found.ok:
                 sys.stderr.write("main dialog not seen (%s); taking the screen as it is\n" % found["reason"])
-            time.sleep(0.5)  # let every control finish painting
             return session.screenshot(out)
-        finally:
-            driver.step("kill", check=False)
-            driver.close()
     finally:
         session.stop()
 

@@ -3,11 +3,16 @@
 GUI form, the DLLs it imports (only those Windows always loads from the
 system directory), no local-header signature bytes, and its resources: the
 manifest asking for no elevation and the 32 x 32, 16-colour icon MNICON."""
+import os
 import struct
 import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
+from qelp_format import local_header_signature, stub_size  # noqa: E402
+
 STUB = sys.argv.pop(1) if len(sys.argv) > 1 else "build/stub/qelp32.exe"
+STUB_SIZE = int(sys.argv.pop(1)) if len(sys.argv) > 1 else stub_size()
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll"}
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 
@@ -84,13 +89,13 @@ class StubImageTest(unittest.TestCase):
         cls.image = Image(cls.data)
 
     def test_exact_size_and_form(self):
-        self.assertEqual(len(self.data), 38400)
+        self.assertEqual(len(self.data), STUB_SIZE)
         self.assertEqual(self.image.machine, 0x14C)  # i386
         self.assertEqual(self.image.magic, 0x10B)    # PE32
         self.assertEqual(self.image.subsystem, 2)    # GUI
 
     def test_no_local_header_signature(self):
-        self.assertEqual(self.data.find(b"PK\x03\x04"), -1)
+        self.assertEqual(self.data.find(local_header_signature()), -1)
 
     def test_imports_only_system_dlls(self):
         dlls = self.image.imported_dlls()

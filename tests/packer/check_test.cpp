@@ -15,7 +15,7 @@ using test::Record;
 using test::Stored;
 using test::WithHeader;
 
-constexpr uint32_t kBase = kStubSize + kHeaderSize;
+constexpr uint32_t kBase = StubSize + PackageHeaderSize;
 
 Bytes Packaged(const std::vector<Record>& records) { return WithHeader(test::Archive(records, kBase)); }
 
@@ -35,7 +35,7 @@ const std::vector<CheckCase>& Cases() {
       {"encrypted, check byte from the time, signed descriptor (zip -P)",
        [] {
          Record r = Named("secret");
-         r.flags = kFlagEncrypted | kFlagDescriptor;
+         r.flags = EntryEncrypted | EntryHasDescriptor;
          r.data = Bytes(19, 0x42);  // not decryptable here: data is not verified
          r.compressedSize = 19;
          return Packaged({r, Named("next")});
@@ -60,7 +60,7 @@ const std::vector<CheckCase>& Cases() {
       {"deflated entry claiming 4 GiB from three bytes",
        [] {
          Record r = Named("bomb");
-         r.method = kDeflated;
+         r.method = MethodDeflated;
          r.data = {0x03, 0x00};  // an empty final fixed block
          r.compressedSize = 2;
          r.uncompressedSize = 0xFFFFFFF0;
@@ -78,7 +78,7 @@ const std::vector<CheckCase>& Cases() {
        [] {
          Record r = Named("a");
          r.method = 99;
-         r.flags = kFlagEncrypted;
+         r.flags = EntryEncrypted;
          return Packaged({r});
        },
        {"AES"}},
@@ -103,7 +103,7 @@ const std::vector<CheckCase>& Cases() {
       {"sizes only in the data descriptor (zip -fd, streamed zip)",
        [] {
          Record a = Named("a");
-         a.flags = kFlagDescriptor;
+         a.flags = EntryHasDescriptor;
          Record local = a;
          local.crc = local.compressedSize = 0;
          Bytes archive = test::LocalHeader(local);
@@ -133,7 +133,7 @@ const std::vector<CheckCase>& Cases() {
       {"an entry only the stub sees (00 00 00 50)",
        [] {
          Record hidden = Named("hidden.exe");
-         hidden.signature = kOddLocalSignature;
+         hidden.signature = AlternateHeaderSignature;
          Bytes archive = test::LocalHeader(hidden);
          Append(archive, test::Archive({Named("shown")}, static_cast<uint32_t>(kBase + archive.size())));
          return WithHeader(archive);
@@ -151,8 +151,8 @@ TEST(Check, ReportsWhatTheStubCannotHandle) {
     const std::vector<std::string> problems = CheckPackage(MemorySource(c.package()), "p.exe");
     std::string all;
     for (const std::string& p : problems) all += "\n  " + p;
-    ASSERT_EQ(problems.size(), c.problems.size()) << c.name << ":" << all;
-    for (size_t i = 0; i < problems.size(); ++i)
+    EXPECT_EQ(problems.size(), c.problems.size()) << c.name << ":" << all;
+    for (size_t i = 0; i < problems.size() && i < c.problems.size(); ++i)
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << ":" << all;
   }
 }
@@ -160,14 +160,14 @@ TEST(Check, ReportsWhatTheStubCannotHandle) {
 TEST(List, SettingsInWordsAndEntriesInWalkOrder) {
   HeaderSettings s;
   s.caption = "Demo \xC4";
-  s.dir = kTempDirToken;
+  s.dir = TempDirToken;
   s.run = "><setup.exe|/s";
   s.offerSelection = false;
   s.overwrite = Overwrite::Never;
   const auto block = BuildHeader(s);
   const Bytes header(block.begin(), block.end());
   Record enc = Named("z/enc");
-  enc.flags = kFlagEncrypted;
+  enc.flags = EntryEncrypted;
   const std::string text =
       ListPackage(MemorySource(test::Package(&header, test::Archive({Named("b"), enc, Named("a\x01")}, kBase))), "p");
   for (const char* part : {"Caption:          \"Demo \xC3\x84\"", "the temporary folder", "\"><setup.exe\" with parameters \"/s\"",

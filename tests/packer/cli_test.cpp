@@ -25,7 +25,7 @@ class Sandbox {
   Sandbox() {
     char pattern[] = "/tmp/qelp-pack-cli-XXXXXX";
     dir_ = mkdtemp(pattern);
-    Write("stub.exe", std::string(kStubSize, 'S'));
+    Write("stub.exe", std::string(StubSize, 'S'));
     Write("in/a.txt", "some text\n");
   }
   ~Sandbox() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
@@ -140,7 +140,7 @@ const std::vector<Refusal>& Refusals() {
        [](const Sandbox& s) {
          Record r = Stored("a", "x");
          r.method = 99;
-         r.flags = kFlagEncrypted;
+         r.flags = EntryEncrypted;
          s.WriteBytes("x.zip", ZipOf({r}));
        },
        {"--zip", "x.zip"}, "AES"},
@@ -158,7 +158,7 @@ const std::vector<Refusal>& Refusals() {
       {"--zip: encrypted already, and --password",
        [](const Sandbox& s) {
          Record r = Stored("a", "x");
-         r.flags = kFlagEncrypted;
+         r.flags = EntryEncrypted;
          s.WriteBytes("x.zip", ZipOf({r}));
        },
        {"-P", "pw", "--zip", "x.zip"}, "encrypted already"},

@@ -33,13 +33,13 @@ TEST(ZipCrypto, EncryptedEntryCarriesTheCheckByteAndRandomHeaders) {
   const uint32_t crc = Crc32(content.data(), content.size());
   const Bytes first = EncryptEntry("pw", crc, content.data(), content.size());
   const Bytes second = EncryptEntry("pw", crc, content.data(), content.size());
-  ASSERT_EQ(first.size(), kEncryptionHeaderSize + content.size());
+  ASSERT_EQ(first.size(), EncryptionHeaderSize + content.size());
   EXPECT_NE(first, second) << "the encryption header must come from a random source";
   for (const Bytes& stored : {first, second}) {
     Bytes plain = stored;
     ZipCrypto("pw").Decrypt(plain.data(), plain.size());
-    EXPECT_EQ(plain[kEncryptionHeaderSize - 1], crc >> 24);
-    EXPECT_EQ(Bytes(plain.begin() + kEncryptionHeaderSize, plain.end()), content);
+    EXPECT_EQ(plain[EncryptionHeaderSize - 1], crc >> 24);
+    EXPECT_EQ(Bytes(plain.begin() + EncryptionHeaderSize, plain.end()), content);
   }
 }
 

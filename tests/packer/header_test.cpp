@@ -45,14 +45,14 @@ TEST(Header, FlagsPerOption) {
 TEST(Header, TextsFollowEachOtherAfterTheLengths) {
   HeaderSettings s;
   s.caption = "Cap";
-  s.dir = kTempDirToken;
+  s.dir = TempDirToken;
   s.run = "><setup.exe|/s";
   const auto block = BuildHeader(s);
   EXPECT_EQ(block[4], 3);
   EXPECT_EQ(block[5], 2);
   EXPECT_EQ(block[6], 14);
   EXPECT_EQ(std::string(block.begin() + 7, block.begin() + 7 + 19), "Cap><><setup.exe|/s");
-  for (size_t i = 7 + 19; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + 7 + 19, block.end()), std::vector<uint8_t>(block.size() - 7 - 19, 0));
 }
 
 TEST(Header, TextsThatFitTheBlockExactly) {
@@ -98,7 +98,7 @@ TEST(Header, ReadBackAsTheStubReadsIt) {
     const Bytes header(block.begin(), block.end());
     const PackageStart start = ReadPackageStart(MemorySource(test::Package(&header, {})));
     EXPECT_TRUE(start.hasHeader) << c.name;
-    EXPECT_EQ(start.archiveBase, kStubSize + kHeaderSize) << c.name;
+    EXPECT_EQ(start.archiveBase, StubSize + PackageHeaderSize) << c.name;
     EXPECT_EQ(start.flags, c.flags) << c.name;
     EXPECT_EQ(start.settings.caption, "Caption") << c.name;
     EXPECT_EQ(start.settings.dir, "C:\\Ziel") << c.name;
@@ -118,7 +118,7 @@ TEST(Header, ReadingFollowsTheStub) {
   lower[0] = 'z';
   const PackageStart none = ReadPackageStart(MemorySource(test::Package(&lower, {})));
   EXPECT_FALSE(none.hasHeader);
-  EXPECT_EQ(none.archiveBase, kStubSize);
+  EXPECT_EQ(none.archiveBase, StubSize);
 
   Bytes overrun = test::DefaultHeader();
   overrun[6] = 255;

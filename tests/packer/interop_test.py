@@ -20,7 +20,10 @@ import unittest
 import zipfile
 
 PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
-STUB_SIZE = 38400
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
+from qelp_format import stub_size  # noqa: E402
+
+STUB_SIZE = stub_size()
 PASSWORD = "Geheim-42"
 
 

@@ -34,7 +34,8 @@ TEST(Cp1252, FromUtf8) {
       EXPECT_FALSE(out) << c.utf8;
       EXPECT_FALSE(problem.empty()) << c.utf8;
     } else {
-      ASSERT_TRUE(out) << c.utf8 << ": " << problem;
+      EXPECT_TRUE(out) << c.utf8 << ": " << problem;
+      if (!out) continue;
       EXPECT_EQ(*out, c.cp1252);
       EXPECT_EQ(Cp1252ToUtf8(*out), c.utf8);
     }
@@ -52,8 +53,7 @@ TEST(Cp1252, EveryDefinedByteSurvivesTheRoundTrip) {
     if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
     const std::string one(1, static_cast<char>(b));
     const auto back = Utf8ToCp1252(Cp1252ToUtf8(one));
-    ASSERT_TRUE(back) << "byte " << b;
-    EXPECT_EQ(*back, one) << "byte " << b;
+    EXPECT_EQ(back.value_or("(refused)"), one) << "byte " << b;
   }
 }
 

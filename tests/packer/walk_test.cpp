@@ -15,7 +15,7 @@ using test::Record;
 using test::Stored;
 using test::WithHeader;
 
-constexpr uint32_t kBase = kStubSize + kHeaderSize;
+constexpr uint32_t kBase = StubSize + PackageHeaderSize;
 
 struct WalkCase {
   const char* name;
@@ -42,7 +42,7 @@ const std::vector<WalkCase>& Cases() {
       {"a signed data descriptor is passed over",
        [] {
          Record r = Stored("a", "data");
-         r.flags = kFlagDescriptor;
+         r.flags = EntryHasDescriptor;
          return WithHeader(test::Archive({r, Stored("b", "x")}, kBase));
        },
        {"a", "b"}, WalkEnd::kCentralDirectory},
@@ -58,7 +58,7 @@ const std::vector<WalkCase>& Cases() {
       {"sizes left to the descriptor: the walk runs into the data",
        [] {
          Record a = Stored("a", "data");
-         a.flags = kFlagDescriptor;
+         a.flags = EntryHasDescriptor;
          a.crc = a.compressedSize = 0;
          return WithHeader(test::Archive({a, Stored("b", "x")}, kBase));
        },
@@ -66,7 +66,7 @@ const std::vector<WalkCase>& Cases() {
       {"00 00 00 50 counts as a local header",
        [] {
          Record odd = Stored("odd", "x");
-         odd.signature = kOddLocalSignature;
+         odd.signature = AlternateHeaderSignature;
          Bytes archive = test::LocalHeader(odd);
          Append(archive, test::LocalHeader(Stored("b", "y")));
          return WithHeader(archive);
@@ -114,7 +114,7 @@ const std::vector<WalkCase>& Cases() {
        },
        {"a"}, WalkEnd::kDataPastEnd},
       {"no header: the archive begins right after the stub",
-       [] { return test::Package(nullptr, test::Archive({Stored("a", "1")}, kStubSize)); },
+       [] { return test::Package(nullptr, test::Archive({Stored("a", "1")}, StubSize)); },
        {"a"}, WalkEnd::kCentralDirectory},
       {"a bare stub", [] { return test::StandInStub(); }, {}, WalkEnd::kEndOfFile},
   };
@@ -140,7 +140,7 @@ class Huge : public ByteSource {
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) const override {
     for (size_t n = 0; n < count; ++n) {
       const uint64_t at = offset + n;
-      const uint64_t within = at < kStubSize ? ~uint64_t{0} : (at - kStubSize) % kStep;
+      const uint64_t within = at < StubSize ? ~uint64_t{0} : (at - StubSize) % kStep;
       out[n] = within < header_.size() ? header_[within] : 0;
     }
     return count;
@@ -156,7 +156,7 @@ class Huge : public ByteSource {
 };
 
 TEST(Walk, StopsAtOffsetsTheStubCannotSeekTo) {
-  const Walk walk = WalkArchive(Huge(), kStubSize);
+  const Walk walk = WalkArchive(Huge(), StubSize);
   EXPECT_EQ(walk.entries.size(), 2u);
   EXPECT_EQ(walk.end, WalkEnd::kPastTwoGiB);
 }

@@ -13,9 +13,9 @@
 namespace qelp::test {
 
 struct Record {
-  uint32_t signature = kLocalSignature;
+  uint32_t signature = LocalHeaderSignature;
   uint16_t flags = 0;
-  uint16_t method = kStored;
+  uint16_t method = MethodStored;
   uint32_t crc = 0;
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
@@ -62,7 +62,7 @@ inline Bytes LocalHeader(const Record& r) {
 
 inline Bytes Descriptor(const Record& r, bool withSignature) {
   Bytes b;
-  if (withSignature) Put32(b, kDescriptorSignature);
+  if (withSignature) Put32(b, DataDescriptorSignature);
   Put32(b, r.crc);
   Put32(b, static_cast<uint32_t>(r.data.size()));
   Put32(b, r.uncompressedSize);
@@ -71,7 +71,7 @@ inline Bytes Descriptor(const Record& r, bool withSignature) {
 
 inline Bytes CentralHeader(const Record& r, uint32_t localOffset) {
   Bytes b;
-  Put32(b, kCentralSignature);
+  Put32(b, CentralHeaderSignature);
   Put16(b, 20);  // made by
   PutSharedFields(b, r, static_cast<uint32_t>(r.data.size()));
   for (int i = 0; i < 4; ++i) Put16(b, 0);  // extra, comment, disk, internal attributes
@@ -83,7 +83,7 @@ inline Bytes CentralHeader(const Record& r, uint32_t localOffset) {
 
 inline Bytes EndRecord(size_t count, size_t centralSize, uint32_t centralOffset) {
   Bytes b;
-  Put32(b, kEndSignature);
+  Put32(b, EndRecordSignature);
   Put32(b, 0);
   Put16(b, static_cast<uint32_t>(count));
   Put16(b, static_cast<uint32_t>(count));
@@ -101,7 +101,7 @@ inline Bytes Archive(const std::vector<Record>& records, uint32_t base) {
   for (const Record& r : records) {
     Append(central, CentralHeader(r, static_cast<uint32_t>(base + out.size())));
     Append(out, LocalHeader(r));
-    if (r.flags & kFlagDescriptor) Append(out, Descriptor(r, true));
+    if (r.flags & EntryHasDescriptor) Append(out, Descriptor(r, true));
   }
   const uint32_t centralOffset = static_cast<uint32_t>(base + out.size());
   Append(out, central);
@@ -109,7 +109,7 @@ inline Bytes Archive(const std::vector<Record>& records, uint32_t base) {
   return out;
 }
 
-inline Bytes StandInStub() { return Bytes(kStubSize, 0); }
+inline Bytes StandInStub() { return Bytes(StubSize, 0); }
 
 // Stub, header (when given) and archive.
 inline Bytes Package(const Bytes* header, const Bytes& archive) {

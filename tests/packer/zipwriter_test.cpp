@@ -12,7 +12,7 @@
 namespace qelp {
 namespace {
 
-constexpr uint32_t kBase = kStubSize + kHeaderSize;
+constexpr uint32_t kBase = StubSize + PackageHeaderSize;
 
 Bytes Text(size_t size) {
   Bytes b;
@@ -55,13 +55,13 @@ TEST(EntryEncoder, DeflatesWhatShrinksAndStoresTheRest) {
     Bytes content;
     uint16_t method;
   } cases[] = {
-      {"text", 9, Text(20000), kDeflated},
-      {"text at level 12", 12, Text(20000), kDeflated},
-      {"text at level 1", 1, Text(20000), kDeflated},
-      {"random bytes", 9, Noise(5000), kStored},
-      {"empty file", 9, {}, kStored},
-      {"one byte", 9, {'x'}, kStored},
-      {"level 0 stores text", 0, Text(20000), kStored},
+      {"text", 9, Text(20000), MethodDeflated},
+      {"text at level 12", 12, Text(20000), MethodDeflated},
+      {"text at level 1", 1, Text(20000), MethodDeflated},
+      {"random bytes", 9, Noise(5000), MethodStored},
+      {"empty file", 9, {}, MethodStored},
+      {"one byte", 9, {'x'}, MethodStored},
+      {"level 0 stores text", 0, Text(20000), MethodStored},
   };
   for (const Case& c : cases) {
     EntryEncoder encoder(c.level, "");
@@ -79,11 +79,11 @@ TEST(EntryEncoder, EncryptionAddsTheHeaderAndSetsBitZeroOnly) {
   EntryEncoder encoder(9, "pw");
   const Bytes content = Text(3000);
   const ZipEntry e = Encoded(encoder, "f", content);
-  EXPECT_EQ(e.flags, kFlagEncrypted);
+  EXPECT_EQ(e.flags, EntryEncrypted);
   Bytes plain = e.data;
   ZipCrypto("pw").Decrypt(plain.data(), plain.size());
   EXPECT_EQ(plain[11], e.crc >> 24);
-  const Bytes compressed(plain.begin() + kEncryptionHeaderSize, plain.end());
+  const Bytes compressed(plain.begin() + EncryptionHeaderSize, plain.end());
   EXPECT_EQ(DataProblem(e.method, compressed, e.uncompressedSize, e.crc), "");
 }
 
@@ -91,11 +91,11 @@ TEST(DataProblem, FindsDamage) {
   EntryEncoder encoder(9, "");
   const ZipEntry e = Encoded(encoder, "f", Text(5000));
   Bytes cut(e.data.begin(), e.data.begin() + e.data.size() / 2);
-  EXPECT_NE(DataProblem(kDeflated, cut, e.uncompressedSize, e.crc), "");
-  EXPECT_NE(DataProblem(kDeflated, e.data, e.uncompressedSize, e.crc ^ 1), "");
-  EXPECT_NE(DataProblem(kDeflated, e.data, e.uncompressedSize - 1, e.crc), "");
-  EXPECT_NE(DataProblem(kDeflated, e.data, e.uncompressedSize + 1, e.crc), "");
-  EXPECT_NE(DataProblem(kStored, Bytes{'a'}, 1, 0), "");
+  EXPECT_NE(DataProblem(MethodDeflated, cut, e.uncompressedSize, e.crc), "");
+  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize, e.crc ^ 1), "");
+  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize - 1, e.crc), "");
+  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize + 1, e.crc), "");
+  EXPECT_NE(DataProblem(MethodStored, Bytes{'a'}, 1, 0), "");
 }
 
 TEST(ZipWriter, LocalHeadersCarryCrcAndSizesAndTheWalkFindsEveryEntry) {
@@ -110,9 +110,9 @@ TEST(ZipWriter, LocalHeadersCarryCrcAndSizesAndTheWalkFindsEveryEntry) {
   EXPECT_EQ(walk.end, WalkEnd::kCentralDirectory);
   for (size_t i = 0; i < contents.size(); ++i) {
     const LocalHeader& h = walk.entries[i].header;
-    EXPECT_EQ(h.crc, Crc32(contents[i].data(), contents[i].size()));
-    EXPECT_EQ(h.uncompressedSize, contents[i].size());
-    EXPECT_EQ(h.flags & kFlagDescriptor, 0);
+    EXPECT_EQ(+h.Crc32, Crc32(contents[i].data(), contents[i].size()));
+    EXPECT_EQ(+h.UncompressedSize, contents[i].size());
+    EXPECT_EQ(h.Flags & EntryHasDescriptor, 0);
     EXPECT_EQ(walk.entries[i].name, "f" + std::to_string(i));
   }
   // The central directory's offsets count from the start of the file: no
@@ -144,17 +144,17 @@ TEST(ZipWriter, NonAsciiNamesGetAUnicodePathInBothHeaders) {
 TEST(ZipWriter, CopiedTimeCheckedEntriesKeepASignedDescriptor) {
   ZipEntry e;
   e.name = "enc";
-  e.flags = kFlagEncrypted | kFlagDescriptor;
+  e.flags = EntryEncrypted | EntryHasDescriptor;
   e.crc = 0x12345678;
   e.uncompressedSize = 4;
   e.data = Bytes(16, 0x55);
   const Bytes package = Write([&](ZipWriter& zip) { zip.Add(e); });
   const Walk walk = WalkArchive(MemorySource(package), kBase);
   ASSERT_EQ(walk.entries.size(), 1u);
-  EXPECT_EQ(walk.entries[0].header.compressedSize, 16u);
-  EXPECT_EQ(walk.entries[0].header.crc, 0x12345678u);
+  EXPECT_EQ(+walk.entries[0].header.CompressedSize, 16u);
+  EXPECT_EQ(+walk.entries[0].header.Crc32, 0x12345678u);
   EXPECT_EQ(walk.end, WalkEnd::kCentralDirectory) << "the walk passes over the descriptor";
-  EXPECT_EQ(Get32(&package[walk.entries[0].dataOffset + 16]), kDescriptorSignature);
+  EXPECT_EQ(Get32(&package[walk.entries[0].dataOffset + 16]), DataDescriptorSignature);
 }
 
 TEST(ZipWriter, RefusesToGrowPastItsLimitWithoutWritingTheEntry) {

@@ -17,6 +17,10 @@
 
 namespace {
 
+LRESULT SendItem(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+
 namespace fs = std::filesystem;
 
 std::string ReadHostFile(const std::string& path) {
@@ -51,15 +55,14 @@ class HostFilesTest : public ::testing::Test {
 
   std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
 
-  std::vector<std::string> Found(const char* pattern) {
-    std::vector<std::string> names;
+  // The name a search finds first (the program asks no more of a search),
+  // or nothing.
+  std::string Found(const char* pattern) {
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA(pattern, &data);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (FindNextFileA(search, &data));
+    if (search == INVALID_HANDLE_VALUE) return "(none)";
     FindClose(search);
-    return names;
+    return data.cFileName;
   }
 
   std::string root_;
@@ -101,7 +104,7 @@ TEST_F(HostFilesTest, CreateAlwaysTruncatesTheFileOfAnyCaseAndReadsBack) {
   EXPECT_EQ(written, 3u);
   EXPECT_TRUE(CloseHandle(out));
   EXPECT_EQ(ReadHostFile(Host("Dir/File.TXT")), "new");
-  EXPECT_EQ(Found("C:\\Dir\\*.*"), (std::vector<std::string>{".", "..", "File.TXT", "Sub"}));
+  EXPECT_EQ(Found("C:\\Dir\\f*.*"), "File.TXT");
 
   HANDLE in = CreateFileA("file.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
@@ -157,27 +160,27 @@ TEST_F(HostFilesTest, CreateFileRefusesWhatWindowsRefuses) {
 TEST_F(HostFilesTest, FindFirstFileMatchesNamesAndPatternsLikeWindows) {
   struct Case {
     const char* pattern;
-    std::vector<std::string> names;  // in the order found
+    const char* first;  // the entry found first, or "(none)"
   } cases[] = {
-      {"C:\\Dir\\*.*", {".", "..", "File.TXT", "Sub"}},
-      {"C:\\Dir\\F?le*x*", {"File.TXT"}},
+      {"C:\\Dir\\*.*", "."},
+      {"C:\\Dir\\F?le*x*", "File.TXT"},
       // Forty stars that cannot match: a backtracking matcher never returns.
-      {"C:\\Dir\\****************************************Q", {}},
-      {"C:\\*.*", {"Dir", "Empty", "plain"}},  // a drive root has no "." and ".."
-      {"C:\\Empty\\*.*", {".", ".."}},         // an empty directory still finds something
-      {"c:/dir/*.TXT", {"File.TXT"}},
-      {"C:\\DIR\\FILE.TXT", {"File.TXT"}},    // the name as it is on disk
-      {"sub", {"Sub"}},
-      {"C:\\plain", {"plain"}},
-      {"C:\\Dir\\Sub\\*.txt", {}},
-      {"C:\\Dir\\", {}},  // a trailing backslash finds nothing
-      {"C:\\Dir/", {}},
-      {"C:\\", {}},
-      {"C:\\Nowhere\\*.*", {}},
-      {"C:\\plain\\*.*", {}},
-      {"", {}},
+      {"C:\\Dir\\****************************************Q", "(none)"},
+      {"C:\\*.*", "Dir"},        // a drive root has no "." and ".."
+      {"C:\\Empty\\*.*", "."},  // an empty directory still finds something
+      {"c:/dir/*.TXT", "File.TXT"},
+      {"C:\\DIR\\FILE.TXT", "File.TXT"},  // the name as it is on disk
+      {"sub", "Sub"},
+      {"C:\\plain", "plain"},
+      {"C:\\Dir\\Sub\\*.txt", "(none)"},
+      {"C:\\Dir\\", "(none)"},  // a trailing backslash finds nothing
+      {"C:\\Dir/", "(none)"},
+      {"C:\\", "(none)"},
+      {"C:\\Nowhere\\*.*", "(none)"},
+      {"C:\\plain\\*.*", "(none)"},
+      {"", "(none)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Found(c.pattern), c.names) << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(Found(c.pattern), c.first) << c.pattern;
 }
 
 TEST_F(HostFilesTest, CreateDirectoryMakesOneLevelUnderAnExistingParent) {
@@ -248,7 +251,7 @@ TEST_F(HostFilesTest, MisusedHandlesAreReported) {
   char byte;
   DWORD got;
   EXPECT_FALSE(ReadFile(file, &byte, 1, &got, nullptr));
-  EXPECT_FALSE(FindNextFileA(search, &data));
+  EXPECT_FALSE(FindClose(search));
   EXPECT_EQ(host::Errors().size(), 4u);
   host::Reset();
 }
@@ -336,7 +339,7 @@ class HostDialogTest : public ::testing::Test {
   }
 
   static void Add(HWND d, int id, const std::vector<std::string>& texts) {
-    for (const std::string& t : texts) SendDlgItemMessageA(d, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    for (const std::string& t : texts) SendItem(d, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
   }
 };
 
@@ -379,7 +382,7 @@ TEST_F(HostDialogTest, FindStringExactStartsAfterTheIndexAndWraps) {
   RunMain([&](HWND d) {
     Add(d, 301, {"b.txt", "a.txt", "A.TXT"});  // sorted: A.TXT, a.txt, b.txt
     for (const Case& c : cases) {
-      EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_FINDSTRINGEXACT, static_cast<WPARAM>(c.after),
+      EXPECT_EQ(SendItem(d, 301, LB_FINDSTRINGEXACT, static_cast<WPARAM>(c.after),
                                     reinterpret_cast<LPARAM>(c.text)),
                 c.found)
           << c.text << " after " << c.after;
@@ -390,21 +393,21 @@ TEST_F(HostDialogTest, FindStringExactStartsAfterTheIndexAndWraps) {
 TEST_F(HostDialogTest, SelectionBelongsToItemsAndFollowsTheListKind) {
   RunMain([](HWND d) {
     Add(d, 301, {"b", "c", "d"});
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, TRUE, -1), 0);
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, FALSE, 1), 0);
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSELCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendItem(d, 301, LB_SETSEL, TRUE, -1), 0);
+    EXPECT_EQ(SendItem(d, 301, LB_SETSEL, FALSE, 1), 0);
+    EXPECT_EQ(SendItem(d, 301, LB_GETSELCOUNT, 0, 0), 2);
     Add(d, 301, {"a"});  // sorts first: the selection moves with its items
     EXPECT_EQ(host::ListSelection(d, 301), (std::vector<int>{1, 3}));
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSEL, 4, 0), LB_ERR);
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_GETSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
-    EXPECT_EQ(SendDlgItemMessageA(d, 301, LB_SETSEL, TRUE, 4), LB_ERR);
+    EXPECT_EQ(SendItem(d, 301, LB_GETSEL, 4, 0), LB_ERR);
+    EXPECT_EQ(SendItem(d, 301, LB_GETSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+    EXPECT_EQ(SendItem(d, 301, LB_SETSEL, TRUE, 4), LB_ERR);
 
     Add(d, 302, {"x", "y"});
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETSEL, TRUE, -1), 0);  // single selection: selects nothing
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_GETCURSEL, 0, 0), LB_ERR);
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_GETSELCOUNT, 0, 0), LB_ERR);
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETCURSEL, 5, 0), LB_ERR);
-    EXPECT_EQ(SendDlgItemMessageA(d, 302, LB_SETCURSEL, 1, 0), 1);
+    EXPECT_EQ(SendItem(d, 302, LB_SETSEL, TRUE, -1), 0);  // single selection: selects nothing
+    EXPECT_EQ(SendItem(d, 302, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendItem(d, 302, LB_GETSELCOUNT, 0, 0), LB_ERR);
+    EXPECT_EQ(SendItem(d, 302, LB_SETCURSEL, 5, 0), LB_ERR);
+    EXPECT_EQ(SendItem(d, 302, LB_SETCURSEL, 1, 0), 1);
     host::Select(d, 302, 0, true);
     EXPECT_EQ(host::ListSelection(d, 302), (std::vector<int>{0}));
   });
@@ -413,15 +416,15 @@ TEST_F(HostDialogTest, SelectionBelongsToItemsAndFollowsTheListKind) {
 
 TEST_F(HostDialogTest, AClickChecksOneAutoRadioButtonOfItsGroup) {
   RunMain([](HWND d) {
-    SendDlgItemMessageA(d, 503, BM_SETCHECK, BST_CHECKED, 0);
-    SendDlgItemMessageA(d, 701, BM_SETCHECK, BST_CHECKED, 0);
-    SendDlgItemMessageA(d, 1007, BM_SETCHECK, BST_CHECKED, 0);
+    SendItem(d, 503, BM_SETCHECK, BST_CHECKED, 0);
+    SendItem(d, 701, BM_SETCHECK, BST_CHECKED, 0);
+    SendItem(d, 1007, BM_SETCHECK, BST_CHECKED, 0);
     host::Click(d, 501);
     EXPECT_TRUE(host::ControlChecked(d, 501));
     EXPECT_FALSE(host::ControlChecked(d, 503));
     EXPECT_TRUE(host::ControlChecked(d, 701)) << "another group";
     EXPECT_TRUE(host::ControlChecked(d, 1007)) << "a check box in the group";
-    SendDlgItemMessageA(d, 502, BM_SETCHECK, BST_CHECKED, 0);
+    SendItem(d, 502, BM_SETCHECK, BST_CHECKED, 0);
     EXPECT_TRUE(host::ControlChecked(d, 501)) << "BM_SETCHECK leaves the group alone";
     host::Click(d, 1007);
     EXPECT_FALSE(host::ControlChecked(d, 1007));
@@ -432,17 +435,17 @@ TEST_F(HostDialogTest, AClickChecksOneAutoRadioButtonOfItsGroup) {
 TEST_F(HostDialogTest, AnOwnedDialogRunsInsideAClickAndDisablesItsOwner) {
   HWND main = nullptr;
   host::OnDialog("CHILD", [&](HWND child) {
-    EXPECT_FALSE(IsWindowEnabled(main));
-    EXPECT_TRUE(IsWindowEnabled(child));
+    EXPECT_FALSE(host::WindowEnabled(main));
+    EXPECT_TRUE(host::WindowEnabled(child));
     EXPECT_EQ(host::WindowText(child), "Child");
     host::Click(child, 1);
   });
   INT_PTR result = RunMain([&](HWND d) {
     main = d;
-    EXPECT_TRUE(IsWindowEnabled(d));
+    EXPECT_TRUE(host::WindowEnabled(d));
     host::Click(d, 775);
     EXPECT_EQ(childResult, IDOK);
-    EXPECT_TRUE(IsWindowEnabled(d));
+    EXPECT_TRUE(host::WindowEnabled(d));
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_TRUE(host::DialogEnded(main));
@@ -539,13 +542,15 @@ TEST_F(HostDialogTest, MisuseIsReported) {
        },
        "hidden"},
       {"a list message to a button",
-       [] { RunMain([](HWND d) { SendDlgItemMessageA(d, 1, LB_GETCOUNT, 0, 0); }); }, "not modelled"},
+       [] { RunMain([](HWND d) { SendItem(d, 1, LB_GETCOUNT, 0, 0); }); }, "not modelled"},
   };
   for (const Case& c : cases) {
     Fresh();
     c.act();
-    ASSERT_EQ(host::Errors().size(), 1u) << c.name;
-    EXPECT_NE(host::Errors()[0].find(c.error), std::string::npos) << c.name << ": " << host::Errors()[0];
+    EXPECT_EQ(host::Errors().size(), 1u) << c.name;
+    if (!host::Errors().empty()) {
+      EXPECT_NE(host::Errors()[0].find(c.error), std::string::npos) << c.name << ": " << host::Errors()[0];
+    }
   }
   Fresh();
 }

@@ -18,8 +18,8 @@ struct HeaderCase {
   Settings expected;
 };
 
-constexpr int32_t kWithHeader = 38656;
-constexpr int32_t kWithout = 38400;
+constexpr int32_t kWithHeader = StubSize + PackageHeaderSize;
+constexpr int32_t kWithout = StubSize;
 
 Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -33,29 +33,29 @@ Bytes OverlongHeader() {
 }
 
 const HeaderCase kCases[] = {
-    {"nothing appended", {}, {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
-    {"two bytes only", Raw("ZX"), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
-    {"magic in lower case", Concat(Raw("zxk"), Bytes(253, 0)), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
-    {"foreign bytes (a bare ZIP)", Raw("PK\x03\x04rest"), {kWithout, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
-    {"flags 0, no texts", PackageHeader(0x00), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
-    {"flags 0x18 are confirm like 0x00", PackageHeader(0x18), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
-    {"flags 0x09", PackageHeader(0x09), {kWithHeader, 1, 0, 0, 501, 0, 0, 0, "", "", ""}},
-    {"flags 0x16", PackageHeader(0x16), {kWithHeader, 0, 1, 1, 502, 0, 0, 0, "", "", ""}},
-    {"upper bits ignored", PackageHeader(0xE3), {kWithHeader, 1, 1, 0, 503, 0, 0, 0, "", "", ""}},
+    {"nothing appended", {}, {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"two bytes only", Raw("ZX"), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"magic in lower case", Concat(Raw("zxk"), Bytes(253, 0)), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"foreign bytes (a bare ZIP)", Raw("PK\x03\x04rest"), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"flags 0, no texts", PackageHeader(0x00), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"flags 0x18 are confirm like 0x00", PackageHeader(0x18), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"flags 0x09", PackageHeader(0x09), {kWithHeader, 1, 0, 0, IDC_OVERWRITE, 0, 0, 0, "", "", ""}},
+    {"flags 0x16", PackageHeader(0x16), {kWithHeader, 0, 1, 1, IDC_DONTOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"upper bits ignored", PackageHeader(0xE3), {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"all three texts", PackageHeader(0x03, "Mein Paket", "C:\\Ziel", "><setup.exe|/q"),
-     {kWithHeader, 1, 1, 0, 503, 1, 1, 1, "Mein Paket", "C:\\Ziel", "><setup.exe|/q"}},
+     {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 1, 1, "Mein Paket", "C:\\Ziel", "><setup.exe|/q"}},
     {"German caption in Windows-1252", PackageHeader(0x03, "Gr\xFC\xDF" "e"),
-     {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "Gr\xFC\xDF" "e", "", ""}},
+     {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 0, 0, "Gr\xFC\xDF" "e", "", ""}},
     {"directory >< is the temporary directory", PackageHeader(0x03, "", "><"),
-     {kWithHeader, 1, 1, 0, 503, 0, 1, 0, "", "C:\\TEMP\\", ""}},
+     {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 1, 0, "", "C:\\TEMP\\", ""}},
     {"a longer directory holding >< is used as it stands", PackageHeader(0x03, "", "><x"),
-     {kWithHeader, 1, 1, 0, 503, 0, 1, 0, "", "><x", ""}},
+     {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 1, 0, "", "><x", ""}},
     {"texts run past the block", OverlongHeader(),
-     {kWithHeader, 1, 1, 0, 503, 1, 0, 1, std::string(200, 'c'), "", std::string(49, 'r') + std::string(7, 'Z')}},
-    // Left open by the format: a header cut right after the magic reads the
-    // missing bytes as zero.
-    {"cut right after the magic", Raw("ZXK"), {kWithHeader, 0, 0, 0, 503, 0, 0, 0, "", "", ""}},
-    {"cut inside the caption", Raw(std::string("ZXK\x03\x0A\x00\x00" "abc", 10)), {kWithHeader, 1, 1, 0, 503, 1, 0, 0, "abc", "", ""}},
+     {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 0, 1, std::string(200, 'c'), "", std::string(49, 'r') + std::string(7, 'Z')}},
+    // A header cut short by the end of the file: the reader takes the bytes
+    // that are missing as zero, so it never reads past what arrived.
+    {"cut right after the magic", Raw("ZXK"), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"cut inside the caption", Raw(std::string("ZXK\x03\x0A\x00\x00" "abc", 10)), {kWithHeader, 1, 1, 0, IDC_CONFIRMOVERWRITE, 1, 0, 0, "abc", "", ""}},
 };
 
 class PackageHeaderTest : public StubTest, public ::testing::WithParamInterface<HeaderCase> {};

@@ -156,7 +156,7 @@ TEST_F(PathFilesTest, CreateMissingDirectoriesFailsUnderAFile) {
 TEST_F(PathFilesTest, IsEntrySelectedWalksDuplicatesAndIgnoresCase) {
   WritePackage(Concat(PackageHeader(0x03), {}));
   RunProgram([](HWND d) {
-    HWND list = GetDlgItem(d, 301);
+    HWND list = GetDlgItem(d, IDC_SELECTLIST);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (const char* s : {"a.txt", "b.txt", "a.txt"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     SendMessageA(list, LB_SETSEL, TRUE, -1);
@@ -174,14 +174,19 @@ TEST_F(PathFilesTest, IsEntrySelectedWalksDuplicatesAndIgnoresCase) {
   });
 }
 
+// The dialog manager would centre a DS_CENTER template by itself; this one
+// starts at its template position, so only the program can centre it.
 TEST_F(PathFilesTest, CenterOnScreenPlacesTheWindowInTheMiddle) {
-  host::SetScreenSize(1024, 768);
+  std::vector<HostDialogTemplate> templates(kHostDialogTemplates, kHostDialogTemplates + kHostDialogTemplateCount);
+  for (HostDialogTemplate& t : templates) t.style &= ~static_cast<DWORD>(DS_CENTER);
+  host::SetDialogTemplates(templates.data(), static_cast<int>(templates.size()));
+  host::SetScreenSize(1600, 1000);
   WritePackage(PackageHeader(0x03));
   RunProgram([](HWND d) {
     RECT r = host::WindowRect(d);
     int width = r.right - r.left, height = r.bottom - r.top;
-    EXPECT_EQ(r.left, (1024 - width) / 2);
-    EXPECT_EQ(r.top, (768 - height) / 2);
+    EXPECT_EQ(r.left, (1600 - width) / 2);
+    EXPECT_EQ(r.top, (1000 - height) / 2);
     host::PressEscape(d);
   });
 }

@@ -34,7 +34,7 @@ TEST_F(StubTest, ArchivesFromRealWritersAreListed) {
       WritePackage(withHeader ? Concat(PackageHeader(0x03), archive) : archive);
       std::vector<std::string> listed;
       RunProgram([&](HWND d) {
-        listed = host::ListItems(d, 301);
+        listed = host::ListItems(d, IDC_SELECTLIST);
         host::PressEscape(d);
       });
       EXPECT_EQ(listed, c.listed) << c.file << (withHeader ? " with header" : " without header");

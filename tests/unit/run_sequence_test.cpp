@@ -52,18 +52,18 @@ struct DialogCase {
 };
 
 const DialogCase kDialogs[] = {
-    {"no header", {}, "Qelp32", "C:\\work", true, true, false, false, 503},
+    {"no header", {}, "Qelp32", "C:\\work", true, true, false, false, IDC_CONFIRMOVERWRITE},
     {"caption and default directory", PackageHeader(0x03, "Demo 1.0", "C:\\Demo"), "Demo 1.0", "C:\\Demo", true, true,
-     false, false, 503},
-    {"no selection offered", PackageHeader(0x01), "Qelp32", "C:\\work", false, true, false, false, 503},
+     false, false, IDC_CONFIRMOVERWRITE},
+    {"no selection offered", PackageHeader(0x01), "Qelp32", "C:\\work", false, true, false, false, IDC_CONFIRMOVERWRITE},
     {"run command with its box shown", PackageHeader(0x03, "", "", "><setup.exe"), "Qelp32", "C:\\work", true, true,
-     true, true, 503},
+     true, true, IDC_CONFIRMOVERWRITE},
     {"run command with its box hidden stays checked", PackageHeader(0x02, "", "", "x.exe"), "Qelp32", "C:\\work",
-     true, true, false, true, 503},
-    {"overwrite preset", PackageHeader(0x0B), "Qelp32", "C:\\work", true, true, false, false, 501},
-    {"don't-overwrite preset", PackageHeader(0x13), "Qelp32", "C:\\work", true, true, false, false, 502},
+     true, true, false, true, IDC_CONFIRMOVERWRITE},
+    {"overwrite preset", PackageHeader(0x0B), "Qelp32", "C:\\work", true, true, false, false, IDC_OVERWRITE},
+    {"don't-overwrite preset", PackageHeader(0x13), "Qelp32", "C:\\work", true, true, false, false, IDC_DONTOVERWRITE},
     {"radio group hidden", PackageHeader(0x0F), "Qelp32", "C:\\work", true, false, false, false, 0},
-    {"temporary directory", PackageHeader(0x03, "", "><"), "Qelp32", "C:\\TEMP\\", true, true, false, false, 503},
+    {"temporary directory", PackageHeader(0x03, "", "><"), "Qelp32", "C:\\TEMP\\", true, true, false, false, IDC_CONFIRMOVERWRITE},
 };
 
 class MainDialogStartTest : public StubTest, public ::testing::WithParamInterface<DialogCase> {};
@@ -78,7 +78,7 @@ TEST_P(MainDialogStartTest, ControlsFollowThePackage) {
   RunProgram([&](HWND d) {
     view = ReadMainDialog(d);
     focus = host::Focus();
-    edit = GetDlgItem(d, 101);
+    edit = GetDlgItem(d, IDC_TARGETDIR);
     host::PressEscape(d);
   });
   EXPECT_EQ(view.caption, c.caption);
@@ -121,7 +121,7 @@ TEST_F(StubTest, ExitMakesAnExistingTargetTheCurrentDirectory) {
     SetCurrentDirectoryA("C:\\");
     WritePackage(Concat(PackageHeader(0x03), OneEntry()));
     RunProgram([&](HWND d) {
-      host::Type(d, 101, c.typed);
+      host::Type(d, IDC_TARGETDIR, c.typed);
       host::Click(d, 2);
       EXPECT_TRUE(host::DialogEnded(d));
       EXPECT_EQ(host::DialogResult(d), 2);

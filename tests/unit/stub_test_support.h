@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "dialogs/resource_ids.h"
 #include "platform/host/host_control.h"
 #include "startup/global_state.h"
 #include "startup/qelp.h"
@@ -76,9 +77,7 @@ class StubTest : public ::testing::Test {
   void RunProgram(host::DialogScript mainDialog, const char* windowsPath = kPackagePath) {
     host::SetModuleFileName(windowsPath);
     host::OnDialog("MAINDIALOG", std::move(mainDialog));
-    StartupModules();
-    QelpMain();
-    ShutdownModules();
+    RunQelp();
   }
 
   std::string HostFile(const std::string& relative) const { return root_ + "/c/" + relative; }
@@ -90,9 +89,9 @@ class StubTest : public ::testing::Test {
 struct MainDialogView {
   std::string caption;
   std::string target;
-  std::vector<std::string> selectionList;  // 301
-  std::vector<std::string> displayList;    // 302
-  std::vector<int> selected;               // of 301
+  std::vector<std::string> selectionList;  // IDC_SELECTLIST
+  std::vector<std::string> displayList;    // IDC_DISPLAYLIST
+  std::vector<int> selected;               // of IDC_SELECTLIST
   bool selectionListVisible = false;
   bool displayListVisible = false;
   bool radioGroupExists = false;
@@ -105,17 +104,17 @@ struct MainDialogView {
 inline MainDialogView ReadMainDialog(HWND d) {
   MainDialogView v;
   v.caption = host::WindowText(d);
-  v.target = host::ControlText(d, 101);
-  v.selectionList = host::ListItems(d, 301);
-  v.displayList = host::ListItems(d, 302);
-  v.selected = host::ListSelection(d, 301);
-  v.selectionListVisible = host::ControlVisible(d, 301);
-  v.displayListVisible = host::ControlVisible(d, 302);
-  v.radioGroupExists = host::ControlExists(d, 501) || host::ControlExists(d, 502) || host::ControlExists(d, 503) ||
-                       host::ControlExists(d, 509);
-  v.runCheckVisible = host::ControlVisible(d, 1007);
-  v.runChecked = host::ControlChecked(d, 1007);
-  for (int id : {501, 502, 503}) {
+  v.target = host::ControlText(d, IDC_TARGETDIR);
+  v.selectionList = host::ListItems(d, IDC_SELECTLIST);
+  v.displayList = host::ListItems(d, IDC_DISPLAYLIST);
+  v.selected = host::ListSelection(d, IDC_SELECTLIST);
+  v.selectionListVisible = host::ControlVisible(d, IDC_SELECTLIST);
+  v.displayListVisible = host::ControlVisible(d, IDC_DISPLAYLIST);
+  v.radioGroupExists = host::ControlExists(d, IDC_OVERWRITE) || host::ControlExists(d, IDC_DONTOVERWRITE) || host::ControlExists(d, IDC_CONFIRMOVERWRITE) ||
+                       host::ControlExists(d, IDC_OVERWRITEFRAME);
+  v.runCheckVisible = host::ControlVisible(d, IDC_RUNCHECK);
+  v.runChecked = host::ControlChecked(d, IDC_RUNCHECK);
+  for (int id : {IDC_OVERWRITE, IDC_DONTOVERWRITE, IDC_CONFIRMOVERWRITE}) {
     if (host::ControlExists(d, id) && host::ControlChecked(d, id)) v.checkedRadio = id;
   }
   v.messagesAtOpen = host::MessageBoxes().size();

@@ -67,7 +67,7 @@ Bytes Truncated(Bytes b, size_t keep) {
 struct WalkCase {
   const char* name;
   Bytes archive;
-  Names listed;  // list 301, sorted as the list box shows it
+  Names listed;  // list IDC_SELECTLIST, sorted as the list box shows it
   std::vector<std::string> messages;
 };
 
@@ -83,7 +83,7 @@ const WalkCase kWalks[] = {
     {"descriptor with signature is passed over", ThreeThenDescriptor(true), {"one", "two"}, {}},
     {"descriptor without signature ends the walk", ThreeThenDescriptor(false), {"one"}, {}},
     {"a long run of descriptors is passed over", DescriptorRun(), {"after the run", "first"}, {}},
-    {"00 00 00 50 counts as a header", Archive({Entry("n1"), WithSignature(Entry("n2"), 0x50000000)}),
+    {"00 00 00 50 counts as a header", Archive({Entry("n1"), WithSignature(Entry("n2"), AlternateHeaderSignature)}),
      {"n1", "n2"}, {}},
     {"no central directory: the end of the file ends the walk", Archive({Entry("only")}, false), {"only"}, {}},
     {"an end record alone is unreadable", [] { ByteWriter w; WriteEndRecord(w); return w.bytes; }(), {},

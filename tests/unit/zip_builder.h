@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "startup/package_format.h"
+
 using Bytes = std::vector<uint8_t>;
 
 struct ByteWriter {
@@ -27,15 +29,10 @@ struct ByteWriter {
   size_t size() const { return bytes.size(); }
 };
 
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
-constexpr uint32_t kDescriptorSig = 0x08074B50;
-
 // One stored entry as a local header, name, extra field and data. Fields
 // that a case breaks are set after construction.
 struct LocalEntry {
-  uint32_t signature = kLocalSig;
+  uint32_t signature = LocalHeaderSignature;
   uint16_t flags = 0;
   uint16_t method = 0;
   uint32_t crc = 0;
@@ -57,7 +54,7 @@ struct LocalEntry {
 };
 
 inline void WriteDescriptor(ByteWriter& w, bool withSignature, uint32_t crc, uint32_t size) {
-  if (withSignature) w.u32(kDescriptorSig);
+  if (withSignature) w.u32(DataDescriptorSignature);
   w.u32(crc).u32(size).u32(size);
 }
 
@@ -65,9 +62,9 @@ inline void WriteDescriptor(ByteWriter& w, bool withSignature, uint32_t crc, uin
 // where a real archive's walk stops.
 inline void WriteCentralDirectory(ByteWriter& w, const std::string& name) {
   size_t start = w.size();
-  w.u32(kCentralSig).u16(20).u16(20).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).u32(0);
+  w.u32(CentralHeaderSignature).u16(20).u16(20).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).u32(0);
   w.u16(static_cast<uint16_t>(name.size())).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).raw(name);
-  w.u32(kEndSig).u16(0).u16(0).u16(1).u16(1).u32(static_cast<uint32_t>(w.size() - start)).u32(0).u16(0);
+  w.u32(EndRecordSignature).u16(0).u16(0).u16(1).u16(1).u32(static_cast<uint32_t>(w.size() - start)).u32(0).u16(0);
 }
 
-inline void WriteEndRecord(ByteWriter& w) { w.u32(kEndSig).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).u16(0); }
+inline void WriteEndRecord(ByteWriter& w) { w.u32(EndRecordSignature).u16(0).u16(0).u16(0).u16(0).u32(0).u32(0).u16(0); }

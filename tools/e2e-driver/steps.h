@@ -8,8 +8,8 @@
 #include <vector>
 
 struct Step {
-    std::string verb;
-    std::vector<std::string> args;  // raw bytes, escapes already resolved
+  std::string verb;
+  std::vector<std::string> args;  // raw bytes, escapes already resolved
 };
 
 // Splits a line into words. A word is either bare (no blanks, no quotes)

@@ -29,7 +29,7 @@ void CheckHeader(const PackageStart& start, std::vector<std::string>& problems) 
 // Without a central directory to compare with, a descriptor entry whose
 // local header holds no sizes still shows by its zero CRC-32 and size.
 bool SizesOnlyInDescriptor(const LocalHeader& h) {
-  return (h.flags & kFlagDescriptor) && h.crc == 0 && h.compressedSize == 0;
+  return (h.Flags & EntryHasDescriptor) && h.Crc32 == 0 && h.CompressedSize == 0;
 }
 
 // Why the stub could not extract the entry as the walk met it; the data
@@ -41,21 +41,21 @@ std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEn
   const std::string nameProblem = NameProblem(e.name);
   if (!nameProblem.empty()) problems.push_back("the name " + nameProblem);
   const size_t before = problems.size();
-  if (h.method == kAesMethod || (h.flags & kFlagStrongEncryption))
+  if (h.Method == kAesMethod || (h.Flags & kFlagStrongEncryption))
     problems.push_back("is AES or strongly encrypted; the stub knows the traditional encryption only");
-  else if (h.method != kStored && h.method != kDeflated)
-    problems.push_back("is compressed with " + MethodName(h.method) + "; the stub extracts stored and deflated entries only");
-  if (h.compressedSize == 0xFFFFFFFF || h.uncompressedSize == 0xFFFFFFFF)
+  else if (h.Method != MethodStored && h.Method != MethodDeflated)
+    problems.push_back("is compressed with " + MethodName(h.Method) + "; the stub extracts stored and deflated entries only");
+  if (h.CompressedSize == 0xFFFFFFFF || h.UncompressedSize == 0xFFFFFFFF)
     problems.push_back("has Zip64 sizes; the stub reads 32-bit sizes only");
   if (SizesOnlyInDescriptor(h))
     problems.push_back("leaves its CRC-32 and sizes to a data descriptor; the stub needs them in the local header");
-  if (problems.size() > before || (h.flags & kFlagEncrypted)) return problems;
-  if (e.dataOffset + h.compressedSize > package.Size()) {
+  if (problems.size() > before || (h.Flags & EntryEncrypted)) return problems;
+  if (e.dataOffset + h.CompressedSize > package.Size()) {
     problems.push_back("its data runs past the end of the file");
     return problems;
   }
   const std::string dataProblem =
-      DataProblem(h.method, package.Read(e.dataOffset, h.compressedSize, Label(e)), h.uncompressedSize, h.crc);
+      DataProblem(h.Method, package.Read(e.dataOffset, h.CompressedSize, Label(e)), h.UncompressedSize, h.Crc32);
   if (!dataProblem.empty()) problems.push_back(dataProblem);
   return problems;
 }
@@ -73,7 +73,7 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
     }
     const WalkedEntry& w = *found->second;
     const LocalHeader& h = w.header;
-    if ((h.crc != c.crc || h.compressedSize != c.compressedSize) && !SizesOnlyInDescriptor(h))
+    if ((h.Crc32 != c.crc || h.CompressedSize != c.compressedSize) && !SizesOnlyInDescriptor(h))
       problems.push_back(Label(w) + ": its local header gives other CRC-32 or sizes than the central directory; "
                                     "the stub goes by the local header");
     walked.erase(found);
@@ -86,9 +86,9 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
 
 std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path) {
   std::vector<std::string> problems;
-  if (package.Size() < kStubSize) {
+  if (package.Size() < StubSize) {
     problems.push_back("the file is " + std::to_string(package.Size()) + " bytes, shorter than the " +
-                       std::to_string(kStubSize) + "-byte stub");
+                       std::to_string(StubSize) + "-byte stub");
     return problems;
   }
   if (package.Size() > kMaxPackageSize)

@@ -88,7 +88,7 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
       o.header.dir = HeaderText(value(), arg);
       dirGiven = true;
     } else if (arg == "--temp-dir") {
-      o.header.dir = kTempDirToken;
+      o.header.dir = TempDirToken;
       tempDir = true;
     }
     else if (arg == "--run") o.header.run = HeaderText(value(), arg);

@@ -20,7 +20,7 @@ EntryEncoder::~EntryEncoder() { libdeflate_free_compressor(compressor_); }
 void EntryEncoder::Encode(const Bytes& content, ZipEntry& entry) {
   entry.crc = Crc32(content.data(), content.size());
   entry.uncompressedSize = static_cast<uint32_t>(content.size());
-  entry.method = kStored;
+  entry.method = MethodStored;
   entry.data.clear();
   if (compressor_ && content.size() > 1) {
     // Room for one byte less than the input: libdeflate gives up (returns
@@ -29,16 +29,16 @@ void EntryEncoder::Encode(const Bytes& content, ZipEntry& entry) {
     const size_t n = libdeflate_deflate_compress(compressor_, content.data(), content.size(), entry.data.data(),
                                                  entry.data.size());
     entry.data.resize(n);
-    if (n > 0) entry.method = kDeflated;
+    if (n > 0) entry.method = MethodDeflated;
   }
-  if (entry.method == kStored) entry.data = content;
+  if (entry.method == MethodStored) entry.data = content;
   EncryptStored(entry);
 }
 
 void EntryEncoder::EncryptStored(ZipEntry& entry) {
   if (password_.empty()) return;
   entry.data = EncryptEntry(password_, entry.crc, entry.data.data(), entry.data.size());
-  entry.flags |= kFlagEncrypted;
+  entry.flags |= EntryEncrypted;
 }
 
 }  // namespace qelp
@@ -46,7 +46,7 @@ void EntryEncoder::EncryptStored(ZipEntry& entry) {
 namespace qelp {
 
 std::string DataProblem(uint16_t method, const Bytes& data, uint32_t uncompressedSize, uint32_t crc) {
-  if (method == kStored) {
+  if (method == MethodStored) {
     if (data.size() != uncompressedSize) return "its stored size and its size differ";
     return Crc32(data.data(), data.size()) == crc ? "" : "its data does not match its CRC-32";
   }

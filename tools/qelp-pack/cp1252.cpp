@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "startup/package_format.h"
+
 namespace qelp {
 namespace {
 
@@ -131,14 +133,7 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 
 std::string FoldCaseCp1252(std::string_view cp1252) {
   std::string out(cp1252);
-  for (char& ch : out) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    uint8_t lower = b;
-    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) lower = b + 0x20;
-    else if (b == 0x8A || b == 0x8C || b == 0x8E) lower = b + 0x10;  // Š Œ Ž
-    else if (b == 0x9F) lower = 0xFF;                                // Ÿ
-    ch = static_cast<char>(lower);
-  }
+  for (char& ch : out) ch = static_cast<char>(FoldUpperCp1252(static_cast<uint8_t>(ch)));
   return out;
 }
 

@@ -11,11 +11,7 @@ namespace {
 struct CrcTable {
   uint32_t entry[256];
   constexpr CrcTable() : entry() {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[n] = c;
-    }
+    for (uint32_t n = 0; n < 256; ++n) entry[n] = CrcTableEntry(n);
   }
 };
 constexpr CrcTable kCrc;
@@ -35,7 +31,7 @@ uint8_t ZipCrypto::Mask() const {
 
 void ZipCrypto::Update(uint8_t plain) {
   key0_ = CrcStep(key0_, plain);
-  key1_ = (key1_ + (key0_ & 0xFF)) * 0x08088405u + 1;
+  key1_ = (key1_ + (key0_ & 0xFF)) * CryptKey1Multiplier + 1;
   key2_ = CrcStep(key2_, static_cast<uint8_t>(key1_ >> 24));
 }
 
@@ -64,8 +60,8 @@ void SecureRandom(uint8_t* out, size_t count) {
   }
 }
 
-std::array<uint8_t, kEncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc) {
-  std::array<uint8_t, kEncryptionHeaderSize> header;
+std::array<uint8_t, EncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc) {
+  std::array<uint8_t, EncryptionHeaderSize> header;
   SecureRandom(header.data(), header.size() - 1);
   header.back() = static_cast<uint8_t>(crc >> 24);
   return header;

@@ -1,7 +1,8 @@
-// Traditional PKWARE encryption ("ZipCrypto"), APPNOTE section 6.1: three
-// 32-bit keys that advance with every plaintext byte, a keystream byte
-// drawn from the third, and a 12-byte encryption header in front of the
-// entry's data whose last byte lets the extractor test a password.
+// Traditional PKWARE encryption ("ZipCrypto"), the one every ZIP tool can
+// read: three 32-bit keys that advance with every plaintext byte, a
+// keystream byte drawn from the third, and a 12-byte encryption header in
+// front of the entry's data whose last byte lets the extractor test a
+// password. Only qelp-pack encrypts; the stub decrypts with the same keys.
 #pragma once
 
 #include <array>
@@ -10,10 +11,10 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "startup/package_format.h"
 
 namespace qelp {
 
-constexpr size_t kEncryptionHeaderSize = 12;
 
 class ZipCrypto {
  public:
@@ -24,13 +25,13 @@ class ZipCrypto {
  private:
   uint8_t Mask() const;
   void Update(uint8_t plain);
-  uint32_t key0_ = 0x12345678, key1_ = 0x23456789, key2_ = 0x34567890;
+  uint32_t key0_ = CryptKey0Start, key1_ = CryptKey1Start, key2_ = CryptKey2Start;
 };
 
 // Eleven bytes from the system's secure random source and, last, the high
 // byte of the entry's CRC-32, the check byte an extractor tests when bit 3
 // of the flags is clear. Returned in plain text.
-std::array<uint8_t, kEncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc);
+std::array<uint8_t, EncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc);
 
 // Fills with bytes from getrandom(2); Failure when the source fails.
 void SecureRandom(uint8_t* out, size_t count);

@@ -18,7 +18,7 @@ std::string Line(const char* label, const std::string& value) {
 
 std::string DirInWords(const HeaderSettings& s) {
   if (s.dir.empty()) return "none (the current folder)";
-  if (s.dir == kTempDirToken) return "the temporary folder (\"><\")";
+  if (s.dir == TempDirToken) return "the temporary folder (\"><\")";
   return Quoted(s.dir);
 }
 
@@ -53,17 +53,17 @@ std::string HeaderInWords(const PackageStart& start) {
 
 std::string EntryLine(const WalkedEntry& e) {
   char text[96];
-  std::snprintf(text, sizeof text, "  %-9s %10u %10u  %-9s  ", MethodName(e.header.method).c_str(),
-                e.header.uncompressedSize, e.header.compressedSize, e.header.flags & kFlagEncrypted ? "yes" : "no");
+  std::snprintf(text, sizeof text, "  %-9s %10u %10u  %-9s  ", MethodName(e.header.Method).c_str(),
+                e.header.UncompressedSize, e.header.CompressedSize, e.header.Flags & EntryEncrypted ? "yes" : "no");
   return text + Printable(Cp1252ToUtf8(e.name)) + "\n";
 }
 
 }  // namespace
 
 std::string ListPackage(const ByteSource& package, const std::string& path) {
-  if (package.Size() < kStubSize)
+  if (package.Size() < StubSize)
     throw Failure(path + ": " + std::to_string(package.Size()) + " bytes, shorter than the " +
-                  std::to_string(kStubSize) + "-byte stub: no package");
+                  std::to_string(StubSize) + "-byte stub: no package");
   std::string out = "Package: " + std::to_string(package.Size()) + " bytes\n";
   const PackageStart start = ReadPackageStart(package);
   out += HeaderInWords(start);
@@ -73,8 +73,8 @@ std::string ListPackage(const ByteSource& package, const std::string& path) {
   uint64_t size = 0, packed = 0;
   for (const WalkedEntry& e : walk.entries) {
     out += EntryLine(e);
-    size += e.header.uncompressedSize;
-    packed += e.header.compressedSize;
+    size += e.header.UncompressedSize;
+    packed += e.header.CompressedSize;
   }
   out += std::to_string(walk.entries.size()) + " entries, " + std::to_string(size) + " bytes, packed " +
          std::to_string(packed) + "\n";

@@ -18,10 +18,10 @@ Bytes ReadStub(const std::string& path) {
   if (access(path.c_str(), F_OK) != 0)
     throw Failure(SystemError(path, "cannot open the stub") + " (build it with scripts/build.sh, or give --stub)");
   FileSource stub(path);
-  if (stub.Size() != kStubSize)
+  if (stub.Size() != StubSize)
     throw Failure(path + ": " + std::to_string(stub.Size()) + " bytes; the stub is exactly " +
-                  std::to_string(kStubSize) + " bytes");
-  return stub.Read(0, kStubSize, path);
+                  std::to_string(StubSize) + " bytes");
+  return stub.Read(0, StubSize, path);
 }
 
 // The output must not be one of the files it is made from.
@@ -99,7 +99,7 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   OutputFile out(o.output);
   out.Write(stub);
   out.Write(header.data(), header.size());
-  ZipWriter zip(out, kStubSize + kHeaderSize);
+  ZipWriter zip(out, StubSize + PackageHeaderSize);
   EntryEncoder encoder(o.level, o.password);
   uint64_t original = 0;
   for (size_t i = 0; i < plan.size(); ++i) {
@@ -110,7 +110,7 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   }
   zip.Finish();
   out.Commit(o.force);
-  const uint64_t archive = zip.Offset() - kStubSize - kHeaderSize;
+  const uint64_t archive = zip.Offset() - StubSize - PackageHeaderSize;
   reporter.Summary(o.output + ": " + std::to_string(zip.Count()) + " files, " + std::to_string(original) +
                    " bytes; archive " + std::to_string(archive) + " bytes (" + Percent(archive, original) +
                    "), package " + std::to_string(zip.Offset()) + " bytes");

@@ -1,6 +1,7 @@
 #include "walk.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qelp {
 namespace {
@@ -16,17 +17,7 @@ std::string Hex32(uint32_t v) {
 
 LocalHeader ParseLocalHeader(const uint8_t* p) {
   LocalHeader h;
-  h.signature = Get32(p);
-  h.versionNeeded = Get16(p + 4);
-  h.flags = Get16(p + 6);
-  h.method = Get16(p + 8);
-  h.modTime = Get16(p + 10);
-  h.modDate = Get16(p + 12);
-  h.crc = Get32(p + 14);
-  h.compressedSize = Get32(p + 18);
-  h.uncompressedSize = Get32(p + 22);
-  h.nameLength = Get16(p + 26);
-  h.extraLength = Get16(p + 28);
+  std::memcpy(&h, p, sizeof h);
   return h;
 }
 
@@ -54,33 +45,33 @@ Walk WalkArchive(const ByteSource& package, uint64_t base) {
       walk.end = WalkEnd::kPastTwoGiB;
       return walk;
     }
-    Bytes raw = package.ReadSome(pos, kLocalHeaderSize);
+    Bytes raw = package.ReadSome(pos, LocalHeaderSize);
     if (raw.size() < 4) {
       walk.end = WalkEnd::kEndOfFile;
       return walk;
     }
     const uint32_t signature = Get32(raw.data());
     walk.endSignature = signature;
-    if (signature == kDescriptorSignature) {
-      pos += kDescriptorSize;
+    if (signature == DataDescriptorSignature) {
+      pos += DataDescriptorSize;
       continue;
     }
-    if (signature != kLocalSignature && signature != kOddLocalSignature) {
-      walk.end = signature == kCentralSignature ? WalkEnd::kCentralDirectory
-               : signature == kEndSignature     ? WalkEnd::kEndRecord
+    if (signature != LocalHeaderSignature && signature != AlternateHeaderSignature) {
+      walk.end = signature == CentralHeaderSignature ? WalkEnd::kCentralDirectory
+               : signature == EndRecordSignature     ? WalkEnd::kEndRecord
                                                 : WalkEnd::kOtherSignature;
       return walk;
     }
-    if (raw.size() < kLocalHeaderSize) {
+    if (raw.size() < LocalHeaderSize) {
       walk.end = WalkEnd::kTruncatedHeader;
       return walk;
     }
     WalkedEntry entry;
     entry.offset = pos;
     entry.header = ParseLocalHeader(raw.data());
-    const uint64_t nameAt = pos + kLocalHeaderSize;
-    const Bytes name = package.ReadSome(nameAt, entry.header.nameLength);
-    entry.extra = package.ReadSome(nameAt + name.size(), entry.header.extraLength);
+    const uint64_t nameAt = pos + LocalHeaderSize;
+    const Bytes name = package.ReadSome(nameAt, entry.header.NameLength);
+    entry.extra = package.ReadSome(nameAt + name.size(), entry.header.ExtraLength);
     // A name cut by the end of the file is still an entry to the stub: it
     // lists what was there to read, and its walk ends after it.
     entry.rawName.assign(name.begin(), name.end());
@@ -89,13 +80,13 @@ Walk WalkArchive(const ByteSource& package, uint64_t base) {
       walk.end = WalkEnd::kEmptyName;
       return walk;
     }
-    if (name.size() < entry.header.nameLength) {
+    if (name.size() < entry.header.NameLength) {
       walk.entries.push_back(std::move(entry));
       walk.end = WalkEnd::kTruncatedHeader;
       return walk;
     }
-    entry.dataOffset = nameAt + entry.header.nameLength + entry.header.extraLength;
-    const uint64_t next = entry.dataOffset + entry.header.compressedSize;
+    entry.dataOffset = nameAt + entry.header.NameLength + entry.header.ExtraLength;
+    const uint64_t next = entry.dataOffset + entry.header.CompressedSize;
     walk.entries.push_back(std::move(entry));
     if (next > package.Size()) {
       walk.end = WalkEnd::kDataPastEnd;

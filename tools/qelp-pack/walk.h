@@ -14,25 +14,12 @@
 
 namespace qelp {
 
-struct LocalHeader {
-  uint32_t signature = 0;
-  uint16_t versionNeeded = 0;
-  uint16_t flags = 0;
-  uint16_t method = 0;
-  uint16_t modTime = 0;
-  uint16_t modDate = 0;
-  uint32_t crc = 0;
-  uint32_t compressedSize = 0;
-  uint32_t uncompressedSize = 0;
-  uint16_t nameLength = 0;
-  uint16_t extraLength = 0;
-};
-
+// The local header (the shared LocalHeader) from its 30 bytes.
 LocalHeader ParseLocalHeader(const uint8_t* bytes30);
 
 struct WalkedEntry {
   uint64_t offset = 0;  // of the local header
-  LocalHeader header;
+  LocalHeader header{};
   std::string rawName;  // the NameLength bytes
   std::string name;     // cut at the first NUL, as the stub uses it
   Bytes extra;

@@ -17,9 +17,9 @@ std::string Unconvertible(const CentralEntry& e, bool encrypting) {
   if (e.zip64) return "has Zip64 sizes; the stub reads 32-bit sizes only";
   if (e.method == kAesMethod || (e.flags & kFlagStrongEncryption))
     return "is AES or strongly encrypted; the stub knows the traditional encryption only";
-  if (e.method != kStored && e.method != kDeflated)
+  if (e.method != MethodStored && e.method != MethodDeflated)
     return "is compressed with " + MethodName(e.method) + "; the stub extracts stored and deflated entries only";
-  if ((e.flags & kFlagEncrypted) && encrypting) return "is encrypted already; --password cannot encrypt it again";
+  if ((e.flags & EntryEncrypted) && encrypting) return "is encrypted already; --password cannot encrypt it again";
   return {};
 }
 
@@ -38,11 +38,11 @@ std::string WithoutDotComponents(const std::string& name) {
 }
 
 uint64_t DataOffset(const ByteSource& archive, const CentralEntry& e, const std::string& label) {
-  const Bytes h = archive.Read(e.localOffset, kLocalHeaderSize, label + ": its local header");
-  if (Get32(h.data()) != kLocalSignature)
+  const Bytes h = archive.Read(e.localOffset, LocalHeaderSize, label + ": its local header");
+  if (Get32(h.data()) != LocalHeaderSignature)
     throw Failure(label + ": no local header at offset " + std::to_string(e.localOffset));
   const LocalHeader local = ParseLocalHeader(h.data());
-  return e.localOffset + kLocalHeaderSize + local.nameLength + local.extraLength;
+  return e.localOffset + LocalHeaderSize + local.NameLength + local.ExtraLength;
 }
 
 ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t dataOffset,
@@ -55,10 +55,10 @@ ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t da
   z.crc = e.crc;
   z.uncompressedSize = e.uncompressedSize;
   z.data = archive.Read(dataOffset, e.compressedSize, label);
-  if (e.flags & kFlagEncrypted) {
+  if (e.flags & EntryEncrypted) {
     // The check byte was made for this flag word: with bit 3 it is the
     // time's high byte, and the entry keeps its data descriptor.
-    z.flags = e.flags & (kFlagEncrypted | kFlagDescriptor);
+    z.flags = e.flags & (EntryEncrypted | EntryHasDescriptor);
     return z;
   }
   const std::string problem = DataProblem(e.method, z.data, e.uncompressedSize, e.crc);

@@ -4,10 +4,10 @@ namespace qelp {
 
 std::string MethodName(uint16_t method) {
   switch (method) {
-    case kStored: return "stored";
+    case MethodStored: return "stored";
     case 1: return "Shrink";
     case 6: return "Implode";
-    case kDeflated: return "deflated";
+    case MethodDeflated: return "deflated";
     case 9: return "Deflate64";
     case 12: return "BZIP2";
     case 14: return "LZMA";

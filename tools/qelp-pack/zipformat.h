@@ -1,34 +1,24 @@
-// Signatures and fixed sizes of the ZIP records (PKWARE APPNOTE.TXT, 4.3).
+// What qelp-pack knows of ZIP beyond what the stub reads: records and
+// features that only writers and checkers meet. The format the stub reads
+// (signatures, the local header, methods, flag bits) is the shared
+// startup/package_format.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "startup/package_format.h"
+
 namespace qelp {
 
-constexpr uint32_t kLocalSignature = 0x04034B50;
-// The stub takes these four bytes (00 00 00 50) for a local header too.
-constexpr uint32_t kOddLocalSignature = 0x50000000;
-constexpr uint32_t kDescriptorSignature = 0x08074B50;
-constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kZip64EndLocatorSignature = 0x07064B50;
 
 // The stub seeks with signed 32-bit offsets: a package must stay below 2 GiB.
 constexpr uint64_t kMaxPackageSize = 0x7FFFFFFF;
 
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kDescriptorSize = 16;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kEndRecordSize = 22;
-
-constexpr uint16_t kStored = 0;
-constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kAesMethod = 99;
 
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagDescriptor = 0x0008;
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 

@@ -17,12 +17,12 @@ constexpr size_t kZip64LocatorSize = 20;
 // backwards until the lengths agree.
 std::optional<uint64_t> FindEndRecord(const ByteSource& archive) {
   const uint64_t size = archive.Size();
-  if (size < kEndRecordSize) return std::nullopt;
-  const uint64_t from = size - std::min<uint64_t>(size, kEndRecordSize + kMaxCommentSize);
+  if (size < EndRecordSize) return std::nullopt;
+  const uint64_t from = size - std::min<uint64_t>(size, EndRecordSize + kMaxCommentSize);
   const Bytes tail = archive.ReadSome(from, static_cast<size_t>(size - from));
-  for (size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
+  for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
     const uint8_t* p = tail.data() + i;
-    if (Get32(p) == kEndSignature && i + kEndRecordSize + Get16(p + 20) == tail.size()) return from + i;
+    if (Get32(p) == EndRecordSignature && i + EndRecordSize + Get16(p + 20) == tail.size()) return from + i;
   }
   return std::nullopt;
 }
@@ -48,8 +48,8 @@ std::optional<std::string> UnicodePath(const CentralEntry& e) {
 }
 
 CentralEntry ParseCentralEntry(const ByteSource& archive, uint64_t& pos, int64_t correction, const std::string& path) {
-  const Bytes h = archive.Read(pos, kCentralHeaderSize, path + ": the central directory");
-  if (Get32(h.data()) != kCentralSignature)
+  const Bytes h = archive.Read(pos, CentralHeaderSize, path + ": the central directory");
+  if (Get32(h.data()) != CentralHeaderSignature)
     throw Failure(path + ": the central directory is damaged at offset " + std::to_string(pos));
   CentralEntry e;
   e.versionMadeBy = Get16(&h[4]);
@@ -65,13 +65,13 @@ CentralEntry ParseCentralEntry(const ByteSource& archive, uint64_t& pos, int64_t
   const size_t commentLength = Get16(&h[32]);
   e.externalAttributes = Get32(&h[38]);
   const uint32_t localOffset = Get32(&h[42]);
-  const Bytes name = archive.Read(pos + kCentralHeaderSize, nameLength, path + ": the central directory");
+  const Bytes name = archive.Read(pos + CentralHeaderSize, nameLength, path + ": the central directory");
   e.rawName.assign(name.begin(), name.end());
-  e.extra = archive.Read(pos + kCentralHeaderSize + nameLength, extraLength, path + ": the central directory");
+  e.extra = archive.Read(pos + CentralHeaderSize + nameLength, extraLength, path + ": the central directory");
   e.zip64 = HasZip64Extra(e.extra) || e.compressedSize == 0xFFFFFFFF || e.uncompressedSize == 0xFFFFFFFF ||
             localOffset == 0xFFFFFFFF;
   e.localOffset = static_cast<uint64_t>(localOffset + correction);
-  pos += kCentralHeaderSize + nameLength + extraLength + commentLength;
+  pos += CentralHeaderSize + nameLength + extraLength + commentLength;
   return e;
 }
 
@@ -91,7 +91,7 @@ std::string CentralEntry::NameUtf8() const {
 std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path) {
   const auto endAt = FindEndRecord(archive);
   if (!endAt) return std::nullopt;
-  const Bytes end = archive.Read(*endAt, kEndRecordSize, path);
+  const Bytes end = archive.Read(*endAt, EndRecordSize, path);
   CentralDirectory dir;
   dir.endRecordOffset = *endAt;
   const size_t count = Get16(&end[10]);

@@ -1,7 +1,7 @@
-// Record layouts follow PKWARE's APPNOTE.TXT, sections 4.3.7 (local file
-// header), 4.3.9 (data descriptor), 4.3.12 (central directory header),
-// 4.3.16 (end of central directory record) and 4.6.9 (Info-ZIP Unicode
-// Path extra field).
+// Writes the records of a ZIP archive as PKWARE's APPNOTE.TXT lays them
+// out: local file headers, data descriptors, central directory headers and
+// the end of central directory record, plus Info-ZIP's Unicode Path extra
+// field for names that Windows-1252 alone would not carry.
 #include "zipwriter.h"
 
 #include <libdeflate.h>
@@ -26,7 +26,7 @@ bool IsAscii(const std::string& s) {
 }
 
 uint16_t VersionNeeded(const ZipEntry& e) {
-  return e.method == kDeflated || (e.flags & kFlagEncrypted) ? 20 : 10;
+  return e.method == MethodDeflated || (e.flags & EntryEncrypted) ? 20 : 10;
 }
 
 // Windows-1252 names are not what the APPNOTE's code page 437 default
@@ -71,18 +71,18 @@ void ZipWriter::Write(const Bytes& bytes) {
 void ZipWriter::Add(const ZipEntry& e) {
   if (count_ == kMaxEntries)
     throw Failure("more than " + std::to_string(kMaxEntries) + " files; a package holds at most that many");
-  const bool descriptor = e.flags & kFlagDescriptor;
+  const bool descriptor = e.flags & EntryHasDescriptor;
   const Bytes extra = UnicodePathExtra(e.name);
   const uint64_t local =
-      kLocalHeaderSize + e.name.size() + extra.size() + e.data.size() + (descriptor ? kDescriptorSize : 0);
-  const uint64_t central = kCentralHeaderSize + e.name.size() + extra.size();
-  const uint64_t total = offset_ + local + central_.size() + central + kEndRecordSize;
+      LocalHeaderSize + e.name.size() + extra.size() + e.data.size() + (descriptor ? DataDescriptorSize : 0);
+  const uint64_t central = CentralHeaderSize + e.name.size() + extra.size();
+  const uint64_t total = offset_ + local + central_.size() + central + EndRecordSize;
   if (total > sizeLimit_)
     throw Failure("the package would grow past " + std::to_string(sizeLimit_) + " bytes at " +
                   Cp1252ToUtf8(e.name) + "; the stub reads packages below 2 GiB only");
 
   Bytes header;
-  Put32(header, kLocalSignature);
+  Put32(header, LocalHeaderSignature);
   PutCommonFields(header, e);
   Put16(header, static_cast<uint32_t>(extra.size()));
   PutText(header, e.name);
@@ -92,14 +92,14 @@ void ZipWriter::Add(const ZipEntry& e) {
   Write(e.data);
   if (descriptor) {
     Bytes d;
-    Put32(d, kDescriptorSignature);
+    Put32(d, DataDescriptorSignature);
     Put32(d, e.crc);
     Put32(d, static_cast<uint32_t>(e.data.size()));
     Put32(d, e.uncompressedSize);
     Write(d);
   }
 
-  Put32(central_, kCentralSignature);
+  Put32(central_, CentralHeaderSignature);
   Put16(central_, kVersionMadeBy);
   PutCommonFields(central_, e);
   Put16(central_, static_cast<uint32_t>(extra.size()));
@@ -116,7 +116,7 @@ void ZipWriter::Add(const ZipEntry& e) {
 void ZipWriter::Finish() {
   const uint64_t centralOffset = offset_;
   Bytes end;
-  Put32(end, kEndSignature);
+  Put32(end, EndRecordSignature);
   Put16(end, 0);
   Put16(end, 0);
   Put16(end, static_cast<uint32_t>(count_));

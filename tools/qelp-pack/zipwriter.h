@@ -16,7 +16,7 @@ namespace qelp {
 
 struct ZipEntry {
   std::string name;  // Windows-1252, as stored
-  uint16_t method = kStored;
+  uint16_t method = MethodStored;
   // Bit 3 only on copied encrypted entries whose password check byte is
   // the time's high byte; they keep a data descriptor behind their data.
   uint16_t flags = 0;

@@ -1,0 +1,40 @@
+"""The package format and the dialogs' control ids for the Python side
+(the image check, the interop and end-to-end tests), read from the one
+place each is written: the stub size from CMakeLists.txt, the format's
+constants from startup/package_format.h, the control ids from
+dialogs/resource_ids.h."""
+import os
+import re
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def _read(relative):
+    with open(os.path.join(REPO, relative), encoding="utf-8") as f:
+        return f.read()
+
+
+def stub_size():
+    """The stub's exact byte length. ctest passes it in QELP_STUB_SIZE;
+    run by hand, it is read where the build takes it from."""
+    if os.environ.get("QELP_STUB_SIZE"):
+        return int(os.environ["QELP_STUB_SIZE"])
+    return int(re.search(r"set\(QELP_STUB_SIZE (\d+)\)", _read("CMakeLists.txt")).group(1))
+
+
+def format_constant(name):
+    """A numeric constexpr of startup/package_format.h."""
+    match = re.search(r"constexpr \w+ %s = (0x[0-9A-Fa-f]+|\d+);" % re.escape(name), _read("startup/package_format.h"))
+    if not match:
+        raise KeyError("no numeric constant %s in startup/package_format.h" % name)
+    return int(match.group(1), 0)
+
+
+def local_header_signature():
+    """The four bytes that only a package's archive may hold."""
+    return format_constant("LocalHeaderSignature").to_bytes(4, "little")
+
+
+def control_ids():
+    """{"IDC_START": 1, ...} from dialogs/resource_ids.h."""
+    return {m.group(1): int(m.group(2)) for m in re.finditer(r"#define (IDC_\w+) (\d+)", _read("dialogs/resource_ids.h"))}
