@@ -74,6 +74,9 @@ inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
       i += 8;
     } while (i + 8 <= n);
     if (i < n) CopyWord(to + n - 8, from + n - 8);
+  } else if (gap >= 8 && n >= 4) {
+    CopyBytes(to, from, 4);  // two overlapping halves cover 4 to 7 bytes
+    CopyBytes(to + n - 4, from + n - 4, 4);
   } else if (from + 1 == to) {
     FillBytes(to, *from, n);  // a run of one byte
   } else {
@@ -215,9 +218,15 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
   const BitWord distanceMask = BitMask[db];
   int result = Continue;
 
+  // The entry of the next symbol is looked up as soon as the bits of the
+  // one before are dropped, so its load overlaps the work on that one: a
+  // 64-bit buffer still holds at least 16 real input bits then, as a match
+  // takes at most 48 of the 56 a refill guarantees.
+  if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
+  const CodeEntry* t = &lt[b.buffer & literalMask];
   while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
-    b.Refill();
-    const CodeEntry* t = &lt[b.buffer & literalMask];
+    b.Refill();  // leaves the bits t was looked up with as they are
+    if (WordBits < 64) t = &lt[b.buffer & literalMask];
     if (t->Op == OpLiteral) {
       // Literals come in runs: a second one fits in the same refill.
       b.Drop(t->Bits);
@@ -226,6 +235,7 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
       if (t->Op != OpLiteral || t->Bits > b.count) continue;
       b.Drop(t->Bits);
       window[pos++] = static_cast<uint8_t>(t->Value);
+      t = &lt[b.buffer & literalMask];
       continue;
     }
     t = FastWalk(b, t);
@@ -236,6 +246,7 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
     b.Drop(t->Bits);
     if (t->Op == OpLiteral) {
       window[pos++] = static_cast<uint8_t>(t->Value);
+      t = &lt[b.buffer & literalMask];
       continue;
     }
     if (t->Op == OpEndOfBlock) {
@@ -275,6 +286,7 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
       result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
       break;
     }
+    t = &lt[b.buffer & literalMask];
   }
 
   // Give back the whole bytes read ahead that are still in the input buffer;
