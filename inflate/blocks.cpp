@@ -65,8 +65,7 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
 // apart, a word never reads a byte this copy still has to write, so whole
 // words are safe; the last word is placed to end exactly at n and may
 // rewrite bytes already right.
-inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
-  const uintptr_t gap = to > from ? static_cast<uintptr_t>(to - from) : static_cast<uintptr_t>(from - to);
+inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n, uint32_t gap) {
   if (gap >= 8 && n >= 8) {
     uint32_t i = 0;
     do {
@@ -97,7 +96,8 @@ void CopyMatch(InflateState& s, uint32_t dist, uint32_t n) {
     if (static_cast<int32_t>(s.WindowPos - d) >= static_cast<int32_t>(e)) {
       CopyBytes(s.Window + s.WindowPos, s.Window + d, e);  // no overlap: one block move
     } else {
-      CopyMatchBytes(s.Window + s.WindowPos, s.Window + d, e);
+      const uint32_t gap = d > s.WindowPos ? d - s.WindowPos : s.WindowPos - d;
+      CopyMatchBytes(s.Window + s.WindowPos, s.Window + d, e, gap);
     }
     s.WindowPos = static_cast<uint16_t>(s.WindowPos + e);
     d += e;
@@ -193,7 +193,10 @@ struct FastBits {
     buffer >>= n;
     count -= n;
   }
-  uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(buffer) & BitMask[n]; }
+  // The n bits above the first skip, without a table load in the chain.
+  uint32_t Peek(uint32_t skip, uint32_t n) const {
+    return static_cast<uint32_t>(buffer >> skip) & ((1u << n) - 1);
+  }
 };
 
 // Follows sub-tables from a root entry; the bits for a whole code of up to
@@ -201,7 +204,7 @@ struct FastBits {
 inline const CodeEntry* FastWalk(FastBits& b, const CodeEntry* t) {
   while (t->Op > OpLiteral && t->Op != OpInvalid) {
     b.Drop(t->Bits);
-    t = &t->SubTable[b.Peek(t->Op - OpLiteral)];
+    t = &t->SubTable[b.Peek(0, t->Op - OpLiteral)];
   }
   return t;
 }
@@ -228,55 +231,71 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
     b.Refill();  // leaves the bits t was looked up with as they are
     if (WordBits < 64) t = &lt[b.buffer & literalMask];
     if (t->Op == OpLiteral) {
-      // Literals come in runs: a second one fits in the same refill.
+      // Literals come in runs: up to three fit in one refill of 64 bits,
+      // one in 32.
       b.Drop(t->Bits);
       window[pos++] = static_cast<uint8_t>(t->Value);
       t = &lt[b.buffer & literalMask];
-      if (t->Op != OpLiteral || t->Bits > b.count) continue;
+      if (WordBits < 64 || t->Op != OpLiteral) continue;
+      b.Drop(t->Bits);
+      window[pos++] = static_cast<uint8_t>(t->Value);
+      t = &lt[b.buffer & literalMask];
+      if (t->Op != OpLiteral) continue;
       b.Drop(t->Bits);
       window[pos++] = static_cast<uint8_t>(t->Value);
       t = &lt[b.buffer & literalMask];
       continue;
     }
-    t = FastWalk(b, t);
-    if (t->Op == OpInvalid) {
-      result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
-      break;
+    if (t->Op >= OpEndOfBlock) {  // rarer than a length: a longer code, the end, an invalid code
+      t = FastWalk(b, t);
+      if (t->Op == OpInvalid) {
+        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+        break;
+      }
+      if (t->Op == OpEndOfBlock) {
+        b.Drop(t->Bits);
+        result = InflateOk;
+        break;
+      }
+      if (t->Op == OpLiteral) {
+        b.Drop(t->Bits);
+        window[pos++] = static_cast<uint8_t>(t->Value);
+        t = &lt[b.buffer & literalMask];
+        continue;
+      }
     }
-    b.Drop(t->Bits);
-    if (t->Op == OpLiteral) {
-      window[pos++] = static_cast<uint8_t>(t->Value);
-      t = &lt[b.buffer & literalMask];
-      continue;
-    }
-    if (t->Op == OpEndOfBlock) {
-      result = InflateOk;
-      break;
-    }
-    const uint32_t n = t->Value + b.Peek(t->Op);
-    b.Drop(t->Op);
+    // A length: its code and extra bits dropped in one shift.
+    const uint32_t n = t->Value + b.Peek(t->Bits, t->Op);
+    b.Drop(t->Bits + t->Op);
 
     if (!dt) {
       result = Fail(s, InflateFailure::NoTable, InflateDataError);
       break;
     }
     if (WordBits < 64) b.Refill();  // a 32-bit buffer holds a code and its extra bits, not a whole match
-    t = FastWalk(b, &dt[b.buffer & distanceMask]);
-    if (t->Op == OpInvalid) {
-      result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
-      break;
+    t = &dt[b.buffer & distanceMask];
+    if (t->Op > OpLiteral) {  // a longer code, or an invalid one
+      t = FastWalk(b, t);
+      if (t->Op == OpInvalid) {
+        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+        break;
+      }
     }
-    b.Drop(t->Bits);
-    if (WordBits < 64) b.Refill();
-    const uint32_t dist = t->Value + b.Peek(t->Op);
-    b.Drop(t->Op);
+    uint32_t skip = t->Bits;
+    if (WordBits < 64) {  // 32 bits hold the distance code or its extra bits, not both
+      b.Drop(t->Bits);
+      b.Refill();
+      skip = 0;
+    }
+    const uint32_t dist = t->Value + b.Peek(skip, t->Op);
+    b.Drop(skip + t->Op);
 
     if (dist <= pos) {
-      CopyMatchBytes(window + pos, window + pos - dist, n);
+      CopyMatchBytes(window + pos, window + pos - dist, n, dist);
       pos += n;
     } else if (s.WindowWrapped && pos + MaxDistance - dist + n <= InflateWindowSize) {
       // The source lies in the previous round of the window, in one piece.
-      CopyMatchBytes(window + pos, window + pos + MaxDistance - dist, n);
+      CopyMatchBytes(window + pos, window + pos + MaxDistance - dist, n, MaxDistance - dist);
       pos += n;
     } else if (s.WindowWrapped) {
       s.WindowPos = static_cast<uint16_t>(pos);
