@@ -162,8 +162,13 @@ int CarefulSymbol(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int
 
 // ---- the fast path --------------------------------------------------------
 
-// The widest register: 64 bits on the host, 32 in the stub.
+// The widest register: 64 bits on the host, 32 in the stub. The host
+// tests build the 32-bit form too, with QELP_INFLATE_WORD_BITS=32.
+#if defined(QELP_INFLATE_WORD_BITS) && QELP_INFLATE_WORD_BITS == 32
+using BitWord = uint32_t;
+#else
 using BitWord = uintptr_t;
+#endif
 constexpr uint32_t WordBits = sizeof(BitWord) * 8;
 constexpr uint32_t FastInputMargin = 16;  // bytes a round of refills may read
 // A longest match from here stays below the end of the window, so the
