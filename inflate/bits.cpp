@@ -20,6 +20,7 @@ static int32_t NextInputByte(InflateState& s) {
   if (s.InputPos >= s.InputCount) {
     s.InputPos = 0;
     s.InputCount = s.InputEnded ? 0 : s.Io.Refill(s.Io.context, s.InputBuffer, InflateInputSize);
+    if (s.InputCount > InflateInputSize) s.InputCount = InflateInputSize;  // never more than the buffer holds
     if (s.InputCount <= 0) {
       s.InputCount = 0;
       s.InputEnded = true;
