@@ -214,6 +214,30 @@ TEST(InflateInput, AsksForWholeChunksAndNotAgainAfterTheEnd) {
   EXPECT_EQ(d.flushes, (std::vector<int32_t>{32768})) << "the window pending at an error is dropped";
 }
 
+// A refill that claims more bytes than it was asked for is taken for what
+// the buffer holds, and never read beyond it.
+TEST(InflateInput, TakesNoMoreThanTheBufferHolds) {
+  struct Liar {
+    Stream bytes;
+    size_t pos = 0;
+    Stream out;
+  } liar{StoredStream(Pattern(40000))};
+  const InflateIo io = {[](void* c, uint8_t* buffer, int32_t capacity) -> int32_t {
+                          Liar& l = *static_cast<Liar*>(c);
+                          const size_t n = std::min(l.bytes.size() - l.pos, static_cast<size_t>(capacity));
+                          std::copy(l.bytes.begin() + l.pos, l.bytes.begin() + l.pos + n, buffer);
+                          l.pos += n;
+                          return n ? capacity + 1000 : 0;
+                        },
+                        [](void* c, const uint8_t* data, int32_t count) {
+                          Liar& l = *static_cast<Liar*>(c);
+                          l.out.insert(l.out.end(), data, data + count);
+                        },
+                        &liar};
+  EXPECT_EQ(InflateStream(io), InflateOk);
+  EXPECT_TRUE(liar.out == Pattern(40000));
+}
+
 // ---- decoding tables --------------------------------------------------------
 
 struct Root {
