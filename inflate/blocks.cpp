@@ -214,9 +214,45 @@ inline const CodeEntry* FastWalk(FastBits& b, const CodeEntry* t) {
   return t;
 }
 
+// Flat copies of a block's codes for the fast path: 2^11 entries of 4
+// bytes for literals and lengths, 2^8 for distances, each the final entry
+// the tables give for that many bits, with the code's whole length in its
+// low byte, Op in the next and Value above. The root tables resolve up to 9
+// and 6 bits in one lookup; the flat copies add the codes of 10 and 11, or
+// 7 and 8 bits, which need a sub-table there, and their entries are a
+// quarter the size. Longer codes are marked for the tables.
+constexpr uint32_t PackedLiteralBits = 11;
+constexpr uint32_t PackedDistanceBits = 8;
+constexpr uint32_t OpUseTables = 0xFE;
+
+inline uint32_t Pack(uint32_t bits, uint32_t op, uint32_t value) { return bits | op << 8 | value << 16; }
+
+void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* table, int32_t bits) {
+  const uint32_t entries = 1u << packedBits;
+  if (!table) {
+    for (uint32_t i = 0; i < entries; ++i) packed[i] = Pack(0, OpUseTables, 0);
+    return;
+  }
+  const uint32_t rootBits = static_cast<uint32_t>(bits);
+  for (uint32_t x = 0; x < (1u << rootBits); ++x) {
+    const CodeEntry& e = table[x];
+    for (uint32_t i = x; i < entries; i += 1u << rootBits) {
+      const CodeEntry* f = &e;
+      uint32_t length = e.Bits;
+      if (e.Op > OpLiteral && e.Op != OpInvalid) {  // a link: one level further
+        f = &e.SubTable[(i >> rootBits) & ((1u << (e.Op - OpLiteral)) - 1)];
+        length += f->Bits;
+      }
+      const bool resolved = (f->Op <= OpLiteral || f->Op == OpInvalid) && length <= packedBits;
+      packed[i] = resolved ? Pack(length, f->Op, f->Value) : Pack(0, OpUseTables, 0);
+    }
+  }
+}
+
 // Decodes symbols while the input and the window leave room; Continue when
 // they no longer do, with the whole bytes it read ahead given back.
-int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
+int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDistances, const CodeEntry* lt,
+              const CodeEntry* dt, int32_t lb, int32_t db) {
   const uint8_t* const start = s.InputBuffer;
   const uint8_t* const inEnd = s.InputBuffer + s.InputCount;
   FastBits b = {s.BitBuffer, s.BitCount, s.InputBuffer + s.InputPos};
@@ -231,69 +267,79 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
   // 64-bit buffer still holds at least 16 real input bits then, as a match
   // takes at most 48 of the 56 a refill guarantees.
   if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
-  const CodeEntry* t = &lt[b.buffer & literalMask];
+  uint32_t e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
   while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
-    b.Refill();  // leaves the bits t was looked up with as they are
-    if (WordBits < 64) t = &lt[b.buffer & literalMask];
-    if (t->Op == OpLiteral) {
+    b.Refill();  // leaves the bits e was looked up with as they are
+    if (WordBits < 64) e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+    if (((e >> 8) & 0xFF) == OpLiteral) {
       // Literals come in runs: up to three fit in one refill of 64 bits,
       // one in 32.
-      b.Drop(t->Bits);
-      window[pos++] = static_cast<uint8_t>(t->Value);
-      t = &lt[b.buffer & literalMask];
-      if (WordBits < 64 || t->Op != OpLiteral) continue;
-      b.Drop(t->Bits);
-      window[pos++] = static_cast<uint8_t>(t->Value);
-      t = &lt[b.buffer & literalMask];
-      if (t->Op != OpLiteral) continue;
-      b.Drop(t->Bits);
-      window[pos++] = static_cast<uint8_t>(t->Value);
-      t = &lt[b.buffer & literalMask];
+      b.Drop(e & 0xFF);
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+      if (WordBits < 64 || ((e >> 8) & 0xFF) != OpLiteral) continue;
+      b.Drop(e & 0xFF);
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+      if (((e >> 8) & 0xFF) != OpLiteral) continue;
+      b.Drop(e & 0xFF);
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
       continue;
     }
-    if (t->Op >= OpEndOfBlock) {  // rarer than a length: a longer code, the end, an invalid code
-      t = FastWalk(b, t);
-      if (t->Op == OpInvalid) {
+    uint32_t op = (e >> 8) & 0xFF;
+    uint32_t codeBits = e & 0xFF;
+    uint32_t value = e >> 16;
+    if (op == OpUseTables) {  // a code longer than the flat table: walk the tables
+      const CodeEntry* t = FastWalk(b, &lt[b.buffer & literalMask]);
+      op = t->Op;
+      codeBits = t->Bits;
+      value = t->Value;
+    }
+    if (op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
+      if (op == OpInvalid) {
         result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
         break;
       }
-      if (t->Op == OpEndOfBlock) {
-        b.Drop(t->Bits);
+      b.Drop(codeBits);
+      if (op == OpEndOfBlock) {
         result = InflateOk;
         break;
       }
-      if (t->Op == OpLiteral) {
-        b.Drop(t->Bits);
-        window[pos++] = static_cast<uint8_t>(t->Value);
-        t = &lt[b.buffer & literalMask];
-        continue;
-      }
+      window[pos++] = static_cast<uint8_t>(value);
+      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+      continue;
     }
     // A length: its code and extra bits dropped in one shift.
-    const uint32_t n = t->Value + b.Peek(t->Bits, t->Op);
-    b.Drop(t->Bits + t->Op);
+    const uint32_t n = value + b.Peek(codeBits, op);
+    b.Drop(codeBits + op);
 
     if (!dt) {
       result = Fail(s, InflateFailure::NoTable, InflateDataError);
       break;
     }
     if (WordBits < 64) b.Refill();  // a 32-bit buffer holds a code and its extra bits, not a whole match
-    t = &dt[b.buffer & distanceMask];
-    if (t->Op > OpLiteral) {  // a longer code, or an invalid one
-      t = FastWalk(b, t);
+    e = packedDistances[b.buffer & ((1u << PackedDistanceBits) - 1)];
+    op = (e >> 8) & 0xFF;
+    codeBits = e & 0xFF;
+    value = e >> 16;
+    if (op > OpLiteral) {  // a code longer than the flat table, or an invalid one
+      const CodeEntry* t = FastWalk(b, &dt[b.buffer & distanceMask]);
       if (t->Op == OpInvalid) {
         result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
         break;
       }
+      op = t->Op;
+      codeBits = t->Bits;
+      value = t->Value;
     }
-    uint32_t skip = t->Bits;
     if (WordBits < 64) {  // 32 bits hold the distance code or its extra bits, not both
-      b.Drop(t->Bits);
+      b.Drop(codeBits);
       b.Refill();
-      skip = 0;
+      codeBits = 0;
     }
-    const uint32_t dist = t->Value + b.Peek(skip, t->Op);
-    b.Drop(skip + t->Op);
+    const uint32_t dist = value + b.Peek(codeBits, op);
+    b.Drop(codeBits + op);
 
     if (dist <= pos) {
       CopyMatchBytes(window + pos, window + pos - dist, n, dist);
@@ -310,7 +356,7 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
       result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
       break;
     }
-    t = &lt[b.buffer & literalMask];
+    e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
   }
 
   // Give back the whole bytes read ahead that are still in the input buffer;
@@ -335,8 +381,10 @@ int FastCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t
 // input.
 int InflateCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
   if (!lt) return Fail(s, InflateFailure::NoTable, InflateDataError);
+  BuildPackedTable(s.PackedLiterals, PackedLiteralBits, lt, lb);
+  BuildPackedTable(s.PackedDistances, PackedDistanceBits, dt, db);
   for (;;) {
-    int result = FastCodes(s, lt, dt, lb, db);
+    int result = FastCodes(s, s.PackedLiterals, s.PackedDistances, lt, dt, lb, db);
     if (result != Continue) return result;
     result = CarefulSymbol(s, lt, dt, lb, db);
     if (result != Continue) return result;
@@ -526,6 +574,8 @@ void InflateBegin(InflateState& s, const InflateIo& io) {
   // Two spare bytes each, as the buffers have always had.
   s.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
   s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 2));
+  s.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
+  s.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
   s.FixedLiteralBits = 7;
   s.FixedDistanceBits = 5;
 }
@@ -537,6 +587,10 @@ void InflateEnd(InflateState& s) {
   s.FixedDistanceTable = nullptr;
   MemFree(s.InputBuffer);
   MemFree(s.Window);
+  MemFree(s.PackedLiterals);
+  MemFree(s.PackedDistances);
+  s.PackedLiterals = nullptr;
+  s.PackedDistances = nullptr;
   s.InputBuffer = nullptr;
   s.Window = nullptr;
 }

@@ -105,6 +105,8 @@ struct InflateState {
   int32_t FixedLiteralBits;
   int32_t FixedDistanceBits;
   TableChain FixedChain;
+  uint32_t* PackedLiterals;   // the fast path's flat copies of the block's codes
+  uint32_t* PackedDistances;
   InflateFailure Failure;
   InflateIo Io;
 };
