@@ -260,6 +260,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
   uint32_t pos = s.WindowPos;
   const BitWord literalMask = BitMask[lb];
   const BitWord distanceMask = BitMask[db];
+  const uint32_t wrappedHistory = s.WindowWrapped ? MaxDistance : 0;  // the fast path never flushes
   int result = Continue;
 
   // The entry of the next symbol is looked up as soon as the bits of the
@@ -341,20 +342,21 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
     const uint32_t dist = value + b.Peek(codeBits, op);
     b.Drop(codeBits + op);
 
-    if (dist <= pos) {
-      CopyMatchBytes(window + pos, window + pos - dist, n, dist);
+    // The source, in this round of the window or, taken modulo its size, in
+    // the one before: whether a distance reaches past the current position
+    // follows the data, so it is worked out without a branch.
+    const uint32_t from = (pos - dist) & (InflateWindowSize - 1);
+    if (dist > pos && dist > wrappedHistory) {
+      result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
+      break;
+    }
+    if (from + n <= InflateWindowSize) {
+      CopyMatchBytes(window + pos, window + from, n, dist <= pos ? dist : MaxDistance - dist);
       pos += n;
-    } else if (s.WindowWrapped && pos + MaxDistance - dist + n <= InflateWindowSize) {
-      // The source lies in the previous round of the window, in one piece.
-      CopyMatchBytes(window + pos, window + pos + MaxDistance - dist, n, MaxDistance - dist);
-      pos += n;
-    } else if (s.WindowWrapped) {
+    } else {
       s.WindowPos = static_cast<uint16_t>(pos);
       CopyMatch(s, dist, n);  // the source wraps around the end of the window
       pos = s.WindowPos;
-    } else {
-      result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
-      break;
     }
     e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
   }
