@@ -226,6 +226,10 @@ constexpr uint32_t PackedDistanceBits = 8;
 constexpr uint32_t OpUseTables = 0xFE;
 
 inline uint32_t Pack(uint32_t bits, uint32_t op, uint32_t value) { return bits | op << 8 | value << 16; }
+// Tests on the whole word, and a length masked to 6 bits, which a shift
+// of the bit buffer takes as it is: fewer steps between two lookups.
+inline bool IsPackedLiteral(uint32_t e) { return (e & 0xFF00) == OpLiteral << 8; }
+inline uint32_t PackedLength(uint32_t e) { return e & 63; }
 
 void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* table, int32_t bits) {
   const uint32_t entries = 1u << packedBits;
@@ -261,6 +265,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
   const BitWord literalMask = BitMask[lb];
   const BitWord distanceMask = BitMask[db];
   const uint32_t wrappedHistory = s.WindowWrapped ? MaxDistance : 0;  // the fast path never flushes
+  const BitWord literalIndex = (1u << PackedLiteralBits) - 1;
   int result = Continue;
 
   // The entry of the next symbol is looked up as soon as the bits of the
@@ -268,24 +273,24 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
   // 64-bit buffer still holds at least 16 real input bits then, as a match
   // takes at most 48 of the 56 a refill guarantees.
   if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
-  uint32_t e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+  uint32_t e = packed[b.buffer & literalIndex];
   while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
     b.Refill();  // leaves the bits e was looked up with as they are
-    if (WordBits < 64) e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
-    if (((e >> 8) & 0xFF) == OpLiteral) {
+    if (WordBits < 64) e = packed[b.buffer & literalIndex];
+    if (IsPackedLiteral(e)) {
       // Literals come in runs: up to three fit in one refill of 64 bits,
       // one in 32.
-      b.Drop(e & 0xFF);
+      b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
-      if (WordBits < 64 || ((e >> 8) & 0xFF) != OpLiteral) continue;
-      b.Drop(e & 0xFF);
+      e = packed[b.buffer & literalIndex];
+      if (WordBits < 64 || !IsPackedLiteral(e)) continue;
+      b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
-      if (((e >> 8) & 0xFF) != OpLiteral) continue;
-      b.Drop(e & 0xFF);
+      e = packed[b.buffer & literalIndex];
+      if (!IsPackedLiteral(e)) continue;
+      b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+      e = packed[b.buffer & literalIndex];
       continue;
     }
     uint32_t op = (e >> 8) & 0xFF;
@@ -308,7 +313,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
         break;
       }
       window[pos++] = static_cast<uint8_t>(value);
-      e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+      e = packed[b.buffer & literalIndex];
       continue;
     }
     // A length: its code and extra bits dropped in one shift.
@@ -358,7 +363,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
       CopyMatch(s, dist, n);  // the source wraps around the end of the window
       pos = s.WindowPos;
     }
-    e = packed[b.buffer & ((1u << PackedLiteralBits) - 1)];
+    e = packed[b.buffer & literalIndex];
   }
 
   // Give back the whole bytes read ahead that are still in the input buffer;
