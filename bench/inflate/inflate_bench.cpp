@@ -2,7 +2,7 @@
 // libdeflate, on the same streams in the same run, decode only and decode
 // plus CRC-32; and the CRC-32 alone beside zlib's and libdeflate's.
 // Figures, not pass/fail: MB/s of decoded output (10^6 bytes), best of
-// several timed runs, and ratios ours / peer.
+// rounds that take turns between the decoders, and ratios ours / peer.
 //
 // Usage: inflate_bench FILE...   (each file is deflated by zlib -6 and by
 // libdeflate -9; every stream is decoded by all three)
@@ -71,20 +71,26 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Best time of one call, over runs of at least 0.1 s each.
-double BestSeconds(const std::function<void()>& call) {
-  int reps = 1;
-  for (;;) {
-    const double t = Seconds();
-    for (int i = 0; i < reps; ++i) call();
-    if (Seconds() - t >= 0.1) break;
-    reps *= 2;
+// Best time of one call of each, over rounds that take turns between them,
+// so that a busy machine slows all of them alike: each round times every
+// call over repetitions of at least 0.05 s, and the best round counts.
+std::vector<double> BestSeconds(const std::vector<std::function<void()>>& calls) {
+  std::vector<int> reps(calls.size(), 1);
+  for (size_t c = 0; c < calls.size(); ++c) {
+    for (;;) {
+      const double t = Seconds();
+      for (int i = 0; i < reps[c]; ++i) calls[c]();
+      if (Seconds() - t >= 0.05) break;
+      reps[c] *= 2;
+    }
   }
-  double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
-    const double t = Seconds();
-    for (int i = 0; i < reps; ++i) call();
-    best = std::min(best, (Seconds() - t) / reps);
+  std::vector<double> best(calls.size(), 1e30);
+  for (int round = 0; round < 9; ++round) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+      const double t = Seconds();
+      for (int i = 0; i < reps[c]; ++i) calls[c]();
+      best[c] = std::min(best[c], (Seconds() - t) / reps[c]);
+    }
   }
   return best;
 }
@@ -180,10 +186,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       for (bool crc : {false, true}) {
-        const double ours = BestSeconds([&] { Ours(s.stream, crc, total); });
-        const double zlib = BestSeconds([&] { Zlib(s.stream, out, crc); });
-        const double libd = BestSeconds([&] { Libdeflate(d, s.stream, out, crc); });
-        Row(base + ", " + s.encoder + (crc ? ", +CRC" : ""), static_cast<double>(original.size()), ours, zlib, libd);
+        const std::vector<double> t = BestSeconds({[&] { Ours(s.stream, crc, total); },
+                                                   [&] { Zlib(s.stream, out, crc); },
+                                                   [&] { Libdeflate(d, s.stream, out, crc); }});
+        Row(base + ", " + s.encoder + (crc ? ", +CRC" : ""), static_cast<double>(original.size()), t[0], t[1], t[2]);
       }
     }
   }
@@ -191,12 +197,13 @@ int main(int argc, char** argv) {
 
   // The CRC alone, on the largest file.
   uint32_t reg = 0xFFFFFFFF;
-  const double ours = BestSeconds([&] { CrcUpdateBuffer(largest.data(), static_cast<int32_t>(largest.size()), reg); });
-  const double zlib = BestSeconds([&] { reg ^= static_cast<uint32_t>(crc32(reg, largest.data(), static_cast<uInt>(largest.size()))); });
-  const double libd = BestSeconds([&] { reg ^= libdeflate_crc32(reg, largest.data(), largest.size()); });
+  const std::vector<double> t = BestSeconds(
+      {[&] { CrcUpdateBuffer(largest.data(), static_cast<int32_t>(largest.size()), reg); },
+       [&] { reg ^= static_cast<uint32_t>(crc32(reg, largest.data(), static_cast<uInt>(largest.size()))); },
+       [&] { reg ^= libdeflate_crc32(reg, largest.data(), largest.size()); }});
   std::printf("\n%-34s %8s %8s %10s %9s %9s\n", "CRC-32 alone, MB/s", "ours", "zlib", "libdeflate", "ours/zlib",
               "ours/libd");
-  Row("largest file", static_cast<double>(largest.size()), ours, zlib, libd);
+  Row("largest file", static_cast<double>(largest.size()), t[0], t[1], t[2]);
   std::printf("(ours/peer = peer time / our time: above 1, ours is faster)\n");
   return reg == 0x12345678 ? 3 : 0;  // keeps the CRC loops from being dropped
 }
