@@ -3,12 +3,13 @@
 //
 // Huffman-coded data is decoded on two paths that give the same bytes and
 // the same results. The careful path takes the input a byte at a time
-// through NeedBits and writes through PutWindowByte; it handles the end of
-// the input, the end of the window and matches whose source wraps around
-// it. The fast path runs while at least 16 input bytes are buffered and a
-// longest match still fits below the end of the window: it keeps the bits
-// in a register as wide as the machine's, refills it a word at a time, and
-// copies matches a word at a time.
+// through NeedBits, looks codes up in the decoding tables and writes
+// through PutWindowByte; it handles the end of the input, the end of the
+// window and matches whose source wraps around it. The fast path runs while
+// at least 16 input bytes are buffered and a longest match still fits below
+// the end of the window: it keeps the bits in a register as wide as the
+// machine's and refills it a word at a time, looks codes up in flat copies
+// of the tables, and copies matches a word at a time.
 #include "inflate/inflate.h"
 #include "platform/platform.h"
 
