@@ -581,6 +581,30 @@ const StreamCase kStreams[] = {
        });
      },
      InflateOk, InflateFailure::None, Stream{'a', 101, 'd', 228, 'c', 150, 'b'}},
+    // The same faults with input behind them, where the fast path meets them.
+    {"a match before the first output byte, more input behind",
+     [] { return FixedBody([](BitWriter& w) { FixedBytes(FixedMatch(w, 3, 1), Stream(24, 'z')); }); },
+     InflateDataError, InflateFailure::DistanceTooFar, {}},
+    {"distance 2 after one byte, more input behind",
+     [] { return FixedBody([](BitWriter& w) { FixedBytes(FixedMatch(FixedLiteral(w, 'a'), 3, 2), Stream(24, 'z')); }); },
+     InflateDataError, InflateFailure::DistanceTooFar, {}},
+    {"fixed literal/length symbol 286, more input behind",
+     [] { return FixedBody([](BitWriter& w) { FixedBytes(FixedLiteral(w, 286), Stream(24, 'z')); }); },
+     InflateDataError, InflateFailure::InvalidCode, {}},
+    {"fixed distance symbol 30, more input behind",
+     [] {
+       return FixedBody([](BitWriter& w) { FixedBytes(FixedLiteral(FixedLiteral(w, 'a'), 257).Code(30, 5), Stream(24, 'z')); });
+     },
+     InflateDataError, InflateFailure::InvalidCode, {}},
+    {"a length code when every distance length is zero, more input behind",
+     [] {
+       return DynamicBlock(kSmallLiterals, {0}, [](BitWriter& w, const Huffman& lit, const Huffman&) {
+         lit.Put(w, 'a');
+         PutMatch3(w, lit);
+         for (int i = 0; i < 200; ++i) lit.Put(w, 'a');
+       });
+     },
+     InflateDataError, InflateFailure::NoTable, {}},
     {"a match before the first output byte",
      [] { return FixedBody([](BitWriter& w) { FixedMatch(w, 3, 1); }); }, InflateDataError,
      InflateFailure::DistanceTooFar, {}},
