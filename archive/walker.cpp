@@ -1,5 +1,6 @@
 #include "archive/walker.h"
 
+#include "archive/extract.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
 #include "startup/archive_file.h"
@@ -73,6 +74,7 @@ void WalkArchive(HWND dialog, int listId, uint8_t listOnly) {
   char* nameBuffer = static_cast<char*>(MemAlloc(NameBufferSize));
   ListCursor = -1;
   if (listOnly) SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  bool entryReady = false;
 
   while (ReadLocalHeader()) {
     int32_t headerPos = ArchivePos - static_cast<int32_t>(LocalHeaderSize);
@@ -85,11 +87,25 @@ void WalkArchive(HWND dialog, int listId, uint8_t listOnly) {
       return;
     }
     if (CurrentHeader.ExtraLength != 0 || cut) SeekEntryPart(headerPos, headerAndName + CurrentHeader.ExtraLength);
-    if (listOnly) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.s));
+    if (listOnly) {
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.s));
+    } else {
+      if (ArchivePos == -1) break;  // the entry's data lies where no seek reaches
+      AfterEntry after = ExtractEntry(dialog, list, name, cut, entryReady);
+      if (after == AfterEntry::Return) {
+        MemFree(nameBuffer);
+        return;
+      }
+      if (after == AfterEntry::EndLoop) break;
+    }
     SeekEntryPart(headerPos, headerAndName + CurrentHeader.ExtraLength + CurrentHeader.CompressedSize);
     if (ArchivePos == -1) break;
   }
 
-  if (listOnly && SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) ReportError("Archiv kann nicht gelesen werden .");
+  if (!listOnly) {
+    ReportExtractionEnd(dialog, list, entryReady);
+  } else if (SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) {
+    ReportError("Archiv kann nicht gelesen werden .");
+  }
   MemFree(nameBuffer);
 }

@@ -9,6 +9,7 @@ add_executable(qelp32_image WIN32
   platform/win32/entry.cpp
   platform/win32/memory.cpp
   platform/win32/system.cpp
+  platform/win32/system_functions.cpp
   dialogs/qelp32.rc
 )
 target_include_directories(qelp32_image PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -24,7 +25,9 @@ target_compile_options(qelp32_image PRIVATE
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
   -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
-target_link_libraries(qelp32_image PRIVATE kernel32 user32 gdi32 shell32 msvcrt gcc)
+# Only kernel32 and msvcrt are imported; every other system library is loaded
+# by full path at start (platform/win32/system_functions.cpp).
+target_link_libraries(qelp32_image PRIVATE kernel32 msvcrt gcc)
 
 # The icon is drawn by a script, so the picture lives in the repo as code.
 set(ICON ${CMAKE_BINARY_DIR}/generated/mnicon.ico)
@@ -45,3 +48,11 @@ add_custom_command(TARGET qelp32_image POST_BUILD
   VERBATIM)
 
 add_subdirectory(tools/e2e-driver)
+add_subdirectory(tests/e2e/planted)
+
+# CMake links every Windows program against user32, gdi32, shell32 and more
+# by default. The stub imports only kernel32 and msvcrt, and a call with no
+# row in platform/win32/system_functions.cpp must fail to link rather than
+# pull an import library back in. The value a directory ends with holds for
+# all its targets; the subdirectories above took the default with them.
+set(CMAKE_CXX_STANDARD_LIBRARIES "")

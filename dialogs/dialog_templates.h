@@ -1,4 +1,5 @@
-// The dialog templates, written once. The resource script expands them into
+// The dialog templates, written once. Texts are Windows-1252; bytes above
+// 0x7F are written as octal escapes, which both compilers read alike. The resource script expands them into
 // DIALOG resources for the stub; the host build expands the same lists into
 // the in-memory dialog model its tests drive. Each control row is
 //   id, class, text, style (beyond WS_CHILD | WS_VISIBLE), x, y, width, height
@@ -33,3 +34,26 @@
     22)                                                                                                 \
   X(IDC_ZIELLABEL, "STATIC", "Zielverzeichnis", SS_LEFT, 5, 7, 49, 8)                                   \
   X(IDC_STATUSLINE, "EDIT", "", WS_BORDER | ES_READONLY | ES_OEMCONVERT, 0, 104, 247, 13)
+
+// The overwrite question. Not centred by the template: the procedure centres
+// it. Its frame is the modal one (extended style WS_EX_DLGMODALFRAME).
+#define FILEEXIST_STYLE (WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT)
+#define FILEEXIST_EXSTYLE WS_EX_DLGMODALFRAME
+#define FILEEXIST_CAPTION "File \xFC" "berschreiben ..."
+#define FILEEXIST_RECT 13, 19, 194, 56
+
+#define FILEEXIST_CONTROLS(X)                                                                                   \
+  X(IDOK, "BUTTON", "Ja", BS_DEFPUSHBUTTON | WS_TABSTOP, 43, 39, 50, 14)                                        \
+  X(IDCANCEL, "BUTTON", "Nein", BS_PUSHBUTTON | WS_TABSTOP, 101, 39, 50, 14)                                    \
+  X(IDC_QUESTION, "EDIT", "", ES_CENTER | ES_MULTILINE | ES_READONLY, 10, 4, 177, 14)                            \
+  X(IDC_DONTASKAGAIN, "BUTTON", "Abfrage nicht wiederholen ...", BS_AUTOCHECKBOX | WS_TABSTOP, 49, 22, 95, 12)
+
+// The password question: no system menu, so no close box; "Ok" is the only
+// way out.
+#define PASSWD_STYLE (WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFONT)
+#define PASSWD_CAPTION "Passwort eingeben ..."
+#define PASSWD_RECT 6, 15, 157, 41
+
+#define PASSWD_CONTROLS(X)                                                           \
+  X(IDC_PASSWORD, "EDIT", "", WS_BORDER | WS_TABSTOP | ES_PASSWORD, 5, 2, 146, 12) \
+  X(IDOK, "BUTTON", "Ok", BS_PUSHBUTTON | WS_TABSTOP, 52, 22, 54, 11)

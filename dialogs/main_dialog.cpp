@@ -12,16 +12,28 @@ static LRESULT SendItem(HWND window, int id, UINT message, WPARAM wParam, LPARAM
 
 static void ShowItem(HWND window, int id, int command) { ShowWindow(GetDlgItem(window, id), command); }
 
-// A default directory longer than TargetDir holds (a long temporary path) is
-// cut to 255 characters rather than overrunning the buffer.
-static void SetInitialTargetDir() {
-  if (HasDefaultDir) {
-    int i = 0;
-    for (; i < PathBufferSize - 1 && DefaultDir[i]; ++i) TargetDir[i] = DefaultDir[i];
-    TargetDir[i] = 0;
-  } else {
-    GetCurrentDirectoryA(PathBufferSize, TargetDir);
+// Set while a Start runs: the extraction lets messages through, and a
+// second Start would walk inside the first.
+static bool ExtractionRunning;
+// Exit pressed during a run: taken up once the run has ended.
+static bool ExitPending;
+
+// A target that fits TargetDir with room for the backslash the launch
+// appends: 254 characters at most.
+constexpr int MaxTargetLength = PathBufferSize - 2;
+
+// The edit shows the default directory whole, also one too long for
+// TargetDir (a long temporary path): Start refuses that one instead of
+// extracting to a cut path.
+static void SetInitialTarget(HWND window) {
+  const char* target = DefaultDir;
+  char current[PathBufferSize];
+  if (!HasDefaultDir) {
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    if (n == 0 || n >= sizeof current) current[0] = 0;
+    target = current;
   }
+  SendItem(window, IDC_TARGETDIR, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target));
 }
 
 // A run command makes the box checked; a package may hide it, and a hidden
@@ -57,11 +69,12 @@ static void FillEntryLists(HWND window) {
 }
 
 static void OnInitDialog(HWND window) {
+  ExtractionRunning = false;
+  ExitPending = false;
   SetClassLongA(window, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(LoadIconA(ModuleInstance(), "MNICON"))));
   SetFocus(GetDlgItem(window, IDC_TARGETDIR));
-  SetInitialTargetDir();
   SetUpRunCheckbox(window);
-  SendItem(window, IDC_TARGETDIR, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TargetDir));
+  SetInitialTarget(window);
   SendItem(window, IDC_TARGETDIR, EM_SETSEL, 0, 32767);
   SetUpOverwriteChoice(window);
   if (HasCaption) SetWindowTextA(window, CaptionText);
@@ -71,16 +84,78 @@ static void OnInitDialog(HWND window) {
 }
 
 // Leaving makes the typed target the process's current directory when it
-// exists.
+// exists. During a run it waits for the run to end: the run's entries keep
+// the target and current directory they started with.
 static void OnExit(HWND window) {
+  if (ExtractionRunning) {
+    ExitPending = true;
+    return;
+  }
   GetDlgItemTextA(window, IDC_TARGETDIR, TargetDir, PathBufferSize);
   if (PathExists(TargetDir)) SetCurrentDirectoryA(TargetDir);
   EndDialog(window, IDC_EXIT);
 }
 
+// The typed target, without one trailing backslash; empty (or a lone
+// backslash) means the current directory, which the edit then shows. A
+// target too long for TargetDir, or none at all, is refused here: cut, it
+// would name another directory, and empty, the drive root.
+static bool TakeTarget(HWND window) {
+  char typed[PackageTextSize + 1];
+  GetDlgItemTextA(window, IDC_TARGETDIR, typed, sizeof typed);
+  StripBackslash(typed);
+  if (typed[0] == 0) {
+    DWORD n = GetCurrentDirectoryA(sizeof typed, typed);
+    if (n == 0 || n >= sizeof typed) typed[0] = 0;
+    SendItem(window, IDC_TARGETDIR, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+  }
+  int length = TextLength(typed);
+  if (length == 0) {
+    MessageBoxA(nullptr, "Kein Zielverzeichnis .", "Fehler :", MB_OK);
+    return false;
+  }
+  if (length > MaxTargetLength) {
+    MessageBoxA(nullptr, typed, "Zielverzeichnis zu lang .", MB_OK);
+    return false;
+  }
+  CopyBytes(TargetDir, typed, static_cast<uint32_t>(length) + 1);
+  return true;
+}
+
+// Without a selection offer, Start extracts everything: the selection list
+// comes out with every item selected, and shows what is left after a run.
+static void ShowSelectionList(HWND window) {
+  if (OfferFileSelection) return;
+  SendItem(window, IDC_SELECTLIST, LB_SETSEL, TRUE, -1);
+  ShowItem(window, IDC_DISPLAYLIST, SW_HIDE);
+  ShowItem(window, IDC_SELECTLIST, SW_SHOW);
+}
+
+// A successful run closes the dialog (the launch of the run command comes
+// first once it exists); otherwise the failed entries stay selected for
+// another Start.
+static void OnStart(HWND window) {
+  if (ExtractionRunning) return;
+  ShowSelectionList(window);
+  if (!TakeTarget(window)) return;
+  ExtractionRunning = true;
+  WalkArchive(window, IDC_SELECTLIST, 0);
+  ExtractionRunning = false;
+  if (ExtractionSucceeded) {
+    EndDialog(window, IDC_START);
+  } else if (ExitPending) {
+    ExitPending = false;
+    OnExit(window);
+  }
+}
+
 static void OnCommand(HWND window, int id) {
   switch (id) {
+    case IDC_START: OnStart(window); break;
     case IDC_EXIT: OnExit(window); break;
+    case IDC_OVERWRITE:
+    case IDC_DONTOVERWRITE:
+    case IDC_CONFIRMOVERWRITE: OverwriteMode = static_cast<uint8_t>(id - IDC_OVERWRITE); break;
     default: break;
   }
 }

@@ -15,3 +15,10 @@
 #define IDC_STATUSLINE 601
 #define IDC_BROWSE 775
 #define IDC_RUNCHECK 1007
+
+// FILEEXIST: the overwrite question (buttons IDOK "Ja" and IDCANCEL "Nein").
+#define IDC_QUESTION 101
+#define IDC_DONTASKAGAIN 401
+
+// PASSWD: the password question (button IDOK "Ok").
+#define IDC_PASSWORD 101

@@ -5,10 +5,16 @@
 
 #define HOST_CONTROL(id, cls, text, style, x, y, cx, cy) {id, cls, text, static_cast<DWORD>(style), x, y, cx, cy},
 
+#define HOST_DIALOG(name, controls) \
+  {#name, static_cast<DWORD>(name##_STYLE), name##_CAPTION, name##_RECT, controls, static_cast<int>(sizeof controls / sizeof controls[0])}
+
 static const HostControlTemplate kMainDialogControls[] = {MAINDIALOG_CONTROLS(HOST_CONTROL)};
+static const HostControlTemplate kFileExistControls[] = {FILEEXIST_CONTROLS(HOST_CONTROL)};
+static const HostControlTemplate kPasswordControls[] = {PASSWD_CONTROLS(HOST_CONTROL)};
 
 const HostDialogTemplate kHostDialogTemplates[] = {
-    {"MAINDIALOG", static_cast<DWORD>(MAINDIALOG_STYLE), MAINDIALOG_CAPTION, MAINDIALOG_RECT, kMainDialogControls,
-     static_cast<int>(sizeof kMainDialogControls / sizeof kMainDialogControls[0])},
+    HOST_DIALOG(MAINDIALOG, kMainDialogControls),
+    HOST_DIALOG(FILEEXIST, kFileExistControls),
+    HOST_DIALOG(PASSWD, kPasswordControls),
 };
 const int kHostDialogTemplateCount = static_cast<int>(sizeof kHostDialogTemplates / sizeof kHostDialogTemplates[0]);

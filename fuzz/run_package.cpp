@@ -23,7 +23,16 @@ static const std::string& SandboxRoot() {
 
 void RunPackage(const uint8_t* appended, size_t size, const host::DialogScript& look) {
   host::Reset();
+  std::filesystem::remove_all(SandboxRoot() + "/c");
+  std::filesystem::create_directories(SandboxRoot() + "/c");
   host::MapDrive('C', SandboxRoot() + "/c");
+  // The questions a run may ask: the password of the encrypted seeds, and
+  // keep every existing file.
+  host::OnDialog("PASSWD", [](HWND dialog) {
+    host::Type(dialog, 101, "Geheim");
+    host::PressEnter(dialog);
+  });
+  host::OnDialog("FILEEXIST", [](HWND dialog) { host::PressEscape(dialog); });
   {
     std::ofstream out(SandboxRoot() + "/c/pkg.exe", std::ios::binary | std::ios::trunc);
     std::string stub(StubSize, '\0');
@@ -33,7 +42,7 @@ void RunPackage(const uint8_t* appended, size_t size, const host::DialogScript& 
   host::SetModuleFileName("C:\\pkg.exe");
   host::OnDialog("MAINDIALOG", [&](HWND dialog) {
     look(dialog);
-    host::PressEscape(dialog);
+    if (!host::DialogEnded(dialog)) host::PressEscape(dialog);
   });
   RunQelp();
   if (!host::Errors().empty() || !host::OpenHandles().empty()) {

@@ -112,12 +112,15 @@ Text TextFromBuffer(const void* bytes, uint16_t count) {
 }
 
 // Returns false when a level could not be made, so that nothing deeper is
-// attempted below a missing parent.
+// attempted below a missing parent. A path that is its own parent ("C:x",
+// "C:\t\a:": a colon ends the part that ParentPath strips) cannot be made,
+// and recursing on it would never end.
 static bool CreateLevels(Text path) {
   if (path.len > 0 && path.s[path.len - 1] == '\\') path.s[--path.len] = 0;
   if (path.len < 3) return true;
   if (PathExists(path.s)) return true;
-  if (!CreateLevels(ParentPath(path))) return false;
+  Text parent = ParentPath(path);
+  if (parent.len >= path.len || !CreateLevels(parent)) return false;
   return CreateDirectoryA(path.s, nullptr) != 0;
 }
 

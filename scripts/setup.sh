@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libarchive-tools
   zip unzip p7zip-full zopfli
+  osslsigncode openssl libssl-dev time
 )
 
 missing=()

@@ -8,7 +8,9 @@ uint32_t RunningCrc;
 volatile uint32_t HeaderSignature;
 int32_t CompressedLeft;
 HANDLE OutputFile;
+uint8_t OutputIncomplete;
 LocalHeader CurrentHeader;
+uint32_t CryptKeys[3];
 
 int32_t ArchiveBase;
 int32_t ArchivePos;

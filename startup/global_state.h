@@ -22,7 +22,12 @@ extern uint32_t RunningCrc;
 extern volatile uint32_t HeaderSignature;
 extern int32_t CompressedLeft;
 extern HANDLE OutputFile;
+// Set when a write to OutputFile took fewer bytes than it was given; the
+// entry then fails its CRC-32 comparison.
+extern uint8_t OutputIncomplete;
 extern LocalHeader CurrentHeader;
+// The three keys of the traditional decryption.
+extern uint32_t CryptKeys[3];
 
 // ---- general group ------------------------------------------------------
 extern int32_t ArchiveBase;

@@ -17,6 +17,7 @@ std::map<uintptr_t, internal::HostHandle> handles;
 uintptr_t nextHandle = 0x1000;
 std::vector<std::string> failingCloses;  // upper-case Windows paths
 int failingCreateDirectories = 0;
+std::map<std::string, uint64_t> diskRoom;  // by upper-case Windows path: bytes writes may still add
 
 const char* KindName(internal::HostHandle::Kind kind) {
   return kind == internal::HostHandle::Kind::File ? "file" : "search";
@@ -57,6 +58,7 @@ void internal::ResetFiles() {
   handles.clear();
   failingCloses.clear();
   failingCreateDirectories = 0;
+  diskRoom.clear();
 }
 
 void FailCloseOf(const std::string& windowsPath) {
@@ -69,6 +71,15 @@ void FailCloseOf(const std::string& windowsPath) {
 }
 
 void FailNextCreateDirectory(int count) { failingCreateDirectories += count; }
+
+void DiskFullAfter(const std::string& windowsPath, uint64_t bytes) {
+  internal::WindowsPath path;
+  if (!internal::ParseWindowsPath(windowsPath.c_str(), &path)) {
+    internal::RecordError("DiskFullAfter: not a Windows path: " + windowsPath);
+    return;
+  }
+  diskRoom[internal::UpperCase(internal::FormatWindowsPath(path))] = bytes;
+}
 
 std::vector<std::string> OpenHandles() {
   std::vector<std::string> open;
@@ -183,9 +194,16 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
   return h && Transfer(::read, h->fd, static_cast<char*>(buffer), count, read);
 }
 
+// A file whose disk is full takes what still fits and fails the write.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
   HostHandle* h = TransferHandle(file, written, overlapped, "WriteFile");
-  return h && Transfer(::write, h->fd, static_cast<const char*>(buffer), count, written);
+  if (!h) return FALSE;
+  auto room = host::diskRoom.find(UpperCase(h->windowsPath));
+  if (room == host::diskRoom.end()) return Transfer(::write, h->fd, static_cast<const char*>(buffer), count, written);
+  DWORD fits = room->second < count ? static_cast<DWORD>(room->second) : count;
+  BOOL ok = Transfer(::write, h->fd, static_cast<const char*>(buffer), fits, written);
+  room->second -= *written;
+  return ok && fits == count;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {

@@ -55,6 +55,11 @@ void SetScreenSize(int width, int height);                  // default 1024 x 76
 // that has the given Windows path) fail.
 void FailCloseOf(const std::string& windowsPath);
 void FailNextCreateDirectory(int count = 1);
+// GetCurrentDirectoryA fails (returns 0) until called with false.
+void FailGetCurrentDirectory(bool fails);
+// Writes to the file of that path take only `bytes` more in all; a write
+// beyond takes what fits and fails, as on a full disk.
+void DiskFullAfter(const std::string& windowsPath, uint64_t bytes);
 
 // The Windows paths of files and searches still open, so a test can assert
 // that every way out released its handles.

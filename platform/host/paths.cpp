@@ -22,6 +22,7 @@ struct Settings {
   std::string tempPath = "C:\\TEMP\\";
   std::string moduleFileName = "C:\\qelp32.exe";
   std::map<std::string, std::string> shortNames;  // upper-case long path -> short path
+  bool currentDirectoryFails = false;
 };
 Settings settings;
 
@@ -186,6 +187,8 @@ std::string HostPath(const std::string& windowsPath) {
 }
 
 void SetModuleFileName(const std::string& windowsPath) { settings.moduleFileName = windowsPath; }
+void FailGetCurrentDirectory(bool fails) { settings.currentDirectoryFails = fails; }
+
 void SetTempPath(const std::string& windowsPath) { settings.tempPath = windowsPath; }
 
 void SetShortName(const std::string& longPath, const std::string& shortPath) {
@@ -214,6 +217,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 DWORD GetTempPathA(DWORD size, LPSTR buffer) { return host::CopyOut(host::settings.tempPath, buffer, size); }
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  if (host::settings.currentDirectoryFails) return 0;
   return host::CopyOut(FormatWindowsPath(host::settings.currentDirectory), buffer, size);
 }
 

@@ -113,6 +113,29 @@ def write_package(path, header=None, archive=b"", stub=None):
     return path
 
 
+def sign_package(package, folder, nest=False):
+    """Signs `package` with Authenticode as a publisher would, with a
+    throwaway self-signed code-signing certificate made in `folder`, and
+    returns the signed file's path (beside the package, "-signed" added).
+    The certificate table then follows the archive at the end of the file."""
+    key, cert = os.path.join(folder, "sign-key.pem"), os.path.join(folder, "sign-cert.pem")
+    if not os.path.exists(cert):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=Qelp E2E Publisher", "-addext", "extendedKeyUsage=codeSigning"],
+                       check=True, capture_output=True)
+    signed = os.path.splitext(package)[0] + "-signed.exe"
+    if os.path.exists(signed):
+        os.remove(signed)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", package, "-out", signed],
+                   check=True, capture_output=True)
+    if nest:
+        again = signed + ".nested"
+        subprocess.run(["osslsigncode", "sign", "-nest", "-certs", cert, "-key", key, "-in", signed, "-out", again],
+                       check=True, capture_output=True)
+        os.replace(again, signed)
+    return signed
+
+
 # ------------------------------------------------------------ wine session
 
 class WineSession:

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the built stub image as Windows will see it: its size, PE32 i386
-GUI form, the DLLs it imports (only those Windows always loads from the
-system directory), no local-header signature bytes, and its resources: the
-manifest asking for no elevation and the 32 x 32, 16-colour icon MNICON."""
+GUI form, the DLLs it imports (only kernel32 and msvcrt, which Windows
+always takes from the system directory; every other library is loaded at
+run time by full path, so a DLL planted beside a package is never looked
+for), no local-header signature bytes, and its resources: the manifest
+asking for no elevation and the 32 x 32, 16-colour icon MNICON."""
 import os
 import struct
 import sys
@@ -13,7 +15,8 @@ from qelp_format import local_header_signature, stub_size  # noqa: E402
 
 STUB = sys.argv.pop(1) if len(sys.argv) > 1 else "build/stub/qelp32.exe"
 STUB_SIZE = int(sys.argv.pop(1)) if len(sys.argv) > 1 else stub_size()
-ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll"}
+IMPORTED_DLLS = ["kernel32.dll", "msvcrt.dll"]
+DELAY_IMPORT_DIRECTORY = 13
 RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
 
 
@@ -97,10 +100,10 @@ class StubImageTest(unittest.TestCase):
     def test_no_local_header_signature(self):
         self.assertEqual(self.data.find(local_header_signature()), -1)
 
-    def test_imports_only_system_dlls(self):
-        dlls = self.image.imported_dlls()
-        self.assertTrue(dlls)
-        self.assertLessEqual(set(dlls), ALLOWED_DLLS, dlls)
+    def test_imports_only_kernel32_and_msvcrt(self):
+        self.assertEqual(sorted(self.image.imported_dlls()), IMPORTED_DLLS)
+        # Delay-loaded DLLs would be looked for by bare name.
+        self.assertEqual(self.image.dirs[DELAY_IMPORT_DIRECTORY], (0, 0))
 
     def test_manifest_runs_as_invoker(self):
         manifests = [v for (t, _), v in self.image.resources().items() if t == RT_MANIFEST]

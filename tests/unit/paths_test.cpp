@@ -145,6 +145,18 @@ TEST_F(PathFilesTest, CreateMissingDirectoriesStopsBelowAFailedLevel) {
   EXPECT_FALSE(std::filesystem::exists(HostFile("p/q")));
 }
 
+// A colon ends the part ParentPath strips, so these paths are their own
+// parents: nothing can be made, and the recursion must still end.
+TEST_F(PathFilesTest, CreateMissingDirectoriesStopsAtAPathThatIsItsOwnParent) {
+  for (const char* path : {"C:x", "C:\\t\\a:", "D:x\\y", "C:\\t\\a:b\\c"}) {
+    CreateMissingDirectories(TextOf(path));
+    char probe[64];
+    std::strcpy(probe, path);
+    EXPECT_FALSE(PathExists(probe)) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(HostFile("t"))) << "nothing is made on the way to a path that cannot be";
+}
+
 TEST_F(PathFilesTest, CreateMissingDirectoriesFailsUnderAFile) {
   MakeFile("plain");
   CreateMissingDirectories(TextOf("C:\\plain\\sub"));

@@ -44,3 +44,66 @@ TEST_F(StubTest, ArchivesFromRealWritersAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored entries, encrypted and not, as real writers make them: every file
+// comes out as it went in. The encrypted ones use the password "Geheim":
+// Info-ZIP's zip -P takes the check byte from the time (flag bit 3), 7-Zip
+// from the CRC-32.
+struct ExtractWriterCase {
+  const char* file;
+  bool encrypted;
+};
+
+const ExtractWriterCase kExtractWriters[] = {
+    {"python-stored.zip", false},
+    {"infozip-password.zip", true},
+    {"7zip-zipcrypto.zip", true},
+};
+
+TEST_F(StubTest, ArchivesFromRealWritersExtract) {
+  const std::map<std::string, std::string> tree = {
+      {"bin/", ""},
+      {"bin/data.bin", [] {
+         std::string s;
+         for (int k = 0; k < 3; ++k)
+           for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+         return s;
+       }()},
+      {"empty.txt", ""},
+      {"notes.txt", [] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) s += "Qelp32 test notes\r\n";
+         return s;
+       }()},
+  };
+  for (const ExtractWriterCase& c : kExtractWriters) {
+    std::filesystem::remove_all(HostFile("out"));
+    WritePackage(Concat(PackageHeader(0x03, "", "C:\\out"), ReadFixture(c.file)));
+    int questions = 0;
+    host::OnDialog("PASSWD", [&](HWND p) {
+      ++questions;
+      host::Type(p, IDC_PASSWORD, "Geheim");
+      host::PressEnter(p);
+    });
+    size_t before = host::MessageBoxes().size();
+    RunProgram([](HWND d) {
+      host::Click(d, IDC_START);
+      if (!host::DialogEnded(d)) host::PressEscape(d);
+    });
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HostFile("out"))) {
+      std::string name = std::filesystem::relative(entry.path(), HostFile("out")).generic_string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      out[entry.is_directory() ? name + "/" : name] =
+          entry.is_directory() ? "" : std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(out, tree) << c.file;
+    EXPECT_EQ(questions, c.encrypted ? 1 : 0) << c.file << ": asked once, then the password is kept";
+    EXPECT_EQ(host::MessageBoxes().size(), before + 1) << c.file;
+    EXPECT_EQ(host::MessageBoxes().back().text, "Alle Files sind entpackt .") << c.file;
+  }
+}
+
+}  // namespace

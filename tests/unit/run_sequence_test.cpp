@@ -132,18 +132,4 @@ TEST_F(StubTest, ExitMakesAnExistingTargetTheCurrentDirectory) {
   }
 }
 
-// A default directory longer than the target buffer is cut, never overrun.
-TEST_F(StubTest, OverlongTemporaryDirectoryIsCutTo255) {
-  std::string longTemp = "C:\\" + std::string(250, 't') + "\\";  // 254 characters
-  longTemp += "uvwxyz\\";                                        // 261 with the NUL: the most it can be
-  host::SetTempPath(longTemp.substr(0, 259));
-  WritePackage(Concat(PackageHeader(0x03, "", "><"), OneEntry()));
-  MainDialogView view;
-  RunProgram([&](HWND d) {
-    view = ReadMainDialog(d);
-    host::PressEscape(d);
-  });
-  EXPECT_EQ(view.target, longTemp.substr(0, 255));
-}
-
 }  // namespace

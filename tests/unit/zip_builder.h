@@ -35,6 +35,8 @@ struct LocalEntry {
   uint32_t signature = LocalHeaderSignature;
   uint16_t flags = 0;
   uint16_t method = 0;
+  uint16_t modTime = 0;
+  uint16_t modDate = 0;
   uint32_t crc = 0;
   std::string name;
   std::string extra;
@@ -44,7 +46,7 @@ struct LocalEntry {
   int64_t nameLength = -1;
 
   void WriteTo(ByteWriter& w) const {
-    w.u32(signature).u16(20).u16(flags).u16(method).u16(0).u16(0).u32(crc);
+    w.u32(signature).u16(20).u16(flags).u16(method).u16(modTime).u16(modDate).u32(crc);
     uint32_t size = compressedSize < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(compressedSize);
     w.u32(size).u32(static_cast<uint32_t>(data.size()));
     w.u16(nameLength < 0 ? static_cast<uint16_t>(name.size()) : static_cast<uint16_t>(nameLength));

@@ -1,0 +1,44 @@
+// "File überschreiben ...": Ja overwrites this file, Nein keeps it. With
+// "Abfrage nicht wiederholen ..." ticked the answer holds for every further
+// file: OverwriteMode changes and the main dialog's radio buttons move to
+// match, where the user can see and undo it.
+#include "dialogs/questions.h"
+#include "dialogs/resource_ids.h"
+#include "paths/paths.h"
+#include "startup/global_state.h"
+
+static void OnInitDialog(HWND window) {
+  CenterOnScreen(window);
+  Text question = ExistingFileName;
+  AppendText(question, "...existiert schon , \374berschreiben ?");
+  SendMessageA(GetDlgItem(window, IDC_QUESTION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question.s));
+}
+
+static void CheckMainButton(int id, WPARAM state) {
+  SendMessageA(GetDlgItem(MainWindow, id), BM_SETCHECK, state, 0);
+}
+
+// The mode may have been changed in the main dialog while the question was
+// open: a plain answer then counts only while the mode still asks or keeps.
+static void OnAnswer(HWND window, int id) {
+  bool yes = id == IDOK;
+  if (SendMessageA(GetDlgItem(window, IDC_DONTASKAGAIN), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+    CheckMainButton(IDC_CONFIRMOVERWRITE, BST_UNCHECKED);
+    CheckMainButton(yes ? IDC_OVERWRITE : IDC_DONTOVERWRITE, BST_CHECKED);
+    OverwriteMode = yes ? 0 : 1;
+    OverwriteAnswer = yes ? 1 : 0;
+  } else if (OverwriteMode != 0) {
+    OverwriteAnswer = yes ? 1 : 0;
+  }
+  EndDialog(window, id);
+}
+
+INT_PTR CALLBACK FileExistProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: OnInitDialog(window); return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) OnAnswer(window, LOWORD(wParam));
+      return FALSE;
+    default: return FALSE;
+  }
+}
