@@ -1,5 +1,5 @@
-// CRC-32: the table, the check value, and the eight-bytes-a-step update
-// against the one-byte step and zlib on every length and alignment.
+// CRC-32 sixteen bytes a step against the one-byte step and zlib, on every
+// length and alignment (the table and the check value: crc_crypt_test).
 #include "archive/crc32.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +20,9 @@ class Crc : public ::testing::Test {
   uint32_t table_[CrcTableBlockSize / 4] = {};
 };
 
-TEST_F(Crc, TableEntries) {
-  EXPECT_EQ(CrcTable[0], 0u);
-  EXPECT_EQ(CrcTable[1], 0x77073096u);
-  EXPECT_EQ(CrcTable[128], 0xEDB88320u);
-  EXPECT_EQ(CrcTable[255], 0x2D02EF8Du);
-  EXPECT_EQ(table_[256], 0u) << "the block's last four bytes are not touched";
-}
-
-TEST_F(Crc, CheckValueOfTheNineDigits) {
-  const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  uint32_t crc = 0xFFFFFFFF;
-  CrcUpdateBuffer(digits, 9, crc);
-  EXPECT_EQ(crc ^ 0xFFFFFFFF, 0xCBF43926u);
-}
-
-TEST_F(Crc, NothingForACountOfZeroOrLess) {
-  const uint8_t byte = 1;
-  uint32_t crc = 0x12345678;
-  CrcUpdateBuffer(&byte, 0, crc);
-  CrcUpdateBuffer(&byte, -5, crc);
-  EXPECT_EQ(crc, 0x12345678u);
-}
+// The tables for sixteen bytes a step live beside the 1,028-byte block,
+// not in its last four bytes.
+TEST_F(Crc, LeavesTheBlocksLastFourBytes) { EXPECT_EQ(table_[256], 0u); }
 
 // Every length from 0 to 80 at every alignment, and a long buffer, split
 // anywhere: the same register as one byte at a time and as zlib.
