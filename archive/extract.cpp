@@ -1,6 +1,7 @@
 #include "archive/extract.h"
 
 #include "archive/crypt.h"
+#include "archive/inflate_entry.h"
 #include "archive/stored_copy.h"
 #include "dialogs/questions.h"
 #include "dialogs/resource_ids.h"
@@ -109,11 +110,6 @@ static void LetOneMessageThrough() {
   }
 }
 
-// The deflate decoder takes method 8 once it is wired in; until then a
-// deflated entry writes nothing and fails its CRC-32 like any entry that
-// cannot be decoded.
-static void DecodeDeflated() {}
-
 // Writes the entry's data into OutputFile and says whether it matches its
 // CRC-32 and was written whole.
 static bool WriteEntryData(HWND dialog, const Text& path) {
@@ -128,7 +124,7 @@ static bool WriteEntryData(HWND dialog, const Text& path) {
   if (CurrentHeader.Method == MethodStored) {
     CopyStoredEntry();
   } else {
-    DecodeDeflated();
+    InflateEntry();
   }
   return !OutputIncomplete && (RunningCrc ^ 0xFFFFFFFF) == CurrentHeader.Crc32;
 }

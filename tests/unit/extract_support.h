@@ -24,6 +24,24 @@ inline LocalEntry Stored(const std::string& name, const std::string& data) {
   return e;
 }
 
+// A deflated entry, its data a raw deflate stream made by zlib.
+inline LocalEntry Deflated(const std::string& name, const std::string& data) {
+  LocalEntry e = Stored(name, data);
+  e.method = 8;
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  e.data = out;
+  return e;
+}
+
 // Traditional PKWARE encryption as a writer does it, to make test archives;
 // the stub's decryption is checked against archives from real writers too.
 class TestCipher {

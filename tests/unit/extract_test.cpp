@@ -27,6 +27,17 @@ LocalEntry WithCrc(LocalEntry e, uint32_t crc) {
   return e;
 }
 
+// A deflate stream that writes one whole window (a stored block of 32,768
+// bytes, flushed as soon as it is full) and then breaks (block type 3). Its
+// CRC-32 is that of the bytes written.
+LocalEntry BrokenAfterAWindow() {
+  std::string window(32768, 'w');
+  LocalEntry e = Stored("w.bin", window);
+  e.method = 8;
+  e.data = std::string("\x00\x00\x80\xFF\x7F", 5) + window + "\x07";
+  return e;
+}
+
 struct OutcomeCase {
   const char* name;
   uint8_t flags;
@@ -88,6 +99,11 @@ const OutcomeCase kOutcomes[] = {
         return e;
       }()},
      true, {}, {}, {}, {{"a.txt", "plain"}}, {1}, {kFailed}, kFailedStatus, false},
+    {"deflated entries are decoded", kConfirm,
+     {Deflated("t.txt", std::string(100000, 't') + "end"), Deflated("e.txt", "")}, false, {}, {}, {},
+     {{"e.txt", ""}, {"t.txt", std::string(100000, 't') + "end"}}, {}, {kReady}, "Extracting: C:\\out\\e.txt", true},
+    {"a deflate stream that breaks fails, even where what was written matches", kConfirm, {BrokenAfterAWindow()},
+     false, {}, {}, {}, {{"w.bin", std::string(32768, 'w')}}, {0}, {kFailed}, kFailedStatus, false},
     {"an archive cut inside stored data: the short file fails", kConfirm,
      {Stored("a.txt", "plain"), [] {
         LocalEntry e = Stored("b.txt", "0123456789");

@@ -47,7 +47,7 @@ TEST_F(StubTest, ArchivesFromRealWritersAreListed) {
 
 namespace {
 
-// Stored entries, encrypted and not, as real writers make them: every file
+// Stored and deflated entries, encrypted and not, as real writers make them: every file
 // comes out as it went in. The encrypted ones use the password "Geheim":
 // Info-ZIP's zip -P takes the check byte from the time (flag bit 3), 7-Zip
 // from the CRC-32.
@@ -58,8 +58,11 @@ struct ExtractWriterCase {
 
 const ExtractWriterCase kExtractWriters[] = {
     {"python-stored.zip", false},
+    {"python-tree-deflated.zip", false},
     {"infozip-password.zip", true},
+    {"infozip-password-deflated.zip", true},
     {"7zip-zipcrypto.zip", true},
+    {"7zip-zipcrypto-deflated.zip", true},
 };
 
 TEST_F(StubTest, ArchivesFromRealWritersExtract) {
