@@ -11,9 +11,7 @@ bash "$root/scripts/build.sh"
 out="$root/build/demo"
 mkdir -p "$out"
 pkg="$out/qelp32-demo.exe"
-# Stored (--level 0): the stub extracts stored entries; deflated ones fail
-# their CRC-32 until the deflate decoder is wired in.
-"$root/build/host/qelp-pack" -f --level 0 --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
+"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
 "$root/build/host/qelp-pack" list "$pkg"
 
 # The same Wine prefix as the end-to-end tests, made the same way on first
