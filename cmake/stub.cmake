@@ -22,6 +22,10 @@ target_compile_options(qelp32_image PRIVATE
     -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
     -fno-stack-protector -fno-threadsafe-statics
     -fomit-frame-pointer -fno-ident>)
+# The decoder and the CRC carry every byte of every entry: they are built for
+# speed; the rest of the stub for size.
+set_source_files_properties(inflate/bits.cpp inflate/blocks.cpp inflate/tables.cpp archive/crc32.cpp
+  PROPERTIES COMPILE_OPTIONS -O2)
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
   -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
