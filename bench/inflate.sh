@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Decoding speed of our deflate decoder beside zlib and libdeflate, decode
 # only and with CRC-32, and the CRC alone; figures, not pass/fail. Built
-# without sanitizers at -O2 in build/bench; a second run shows the decoder
+# without sanitizers at -O2 in build/bench-inflate; a second run shows the decoder
 # compiled at the stub's -Os.
 #
 # Usage: bash bench/inflate.sh [FILE...]
@@ -10,7 +10,7 @@
 #   into a temporary folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench
+build=$root/build/bench-inflate
 cmake -S "$root/bench/inflate" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
