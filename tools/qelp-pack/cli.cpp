@@ -142,13 +142,21 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
   return cl;
 }
 
+// list, check and test; test also takes the password of encrypted
+// entries, from a file or the terminal only.
 CommandLine ParseInspect(Command command, const std::string& name, Arguments& args) {
   CommandLine cl;
   cl.command = command;
   while (!args.Done()) {
-    const std::string arg = args.Take();
+    std::string arg = args.Take();
+    std::vector<std::string> inlineValue;
+    if (command == Command::kTest) SplitInlineValue(arg, inlineValue);
+    if (!inlineValue.empty() && arg != "--password-file") throw UsageError(arg + " takes no value");
     if (arg == "-q" || arg == "--quiet") cl.pack.quiet = true;
     else if (arg == "-h" || arg == "--help") return CommandLine{};
+    else if (command == Command::kTest && arg == "--password") SetPasswordSource(cl, PasswordSource::kPrompt, "");
+    else if (command == Command::kTest && arg == "--password-file")
+      SetPasswordSource(cl, PasswordSource::kFile, inlineValue.empty() ? args.Value(arg) : inlineValue.front());
     else if (!arg.empty() && arg[0] == '-' && arg != "-") throw UsageError("unknown option " + arg + " for " + name);
     else if (!cl.package.empty()) throw UsageError(name + " takes one package");
     else cl.package = arg;
@@ -174,6 +182,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const std::strin
   const std::string first = peek.Take();
   if (first == "list") return ParseInspect(Command::kList, first, peek);
   if (first == "check") return ParseInspect(Command::kCheck, first, peek);
+  if (first == "test") return ParseInspect(Command::kTest, first, peek);
   return ParsePack(args, defaultStub);
 }
 
@@ -182,6 +191,7 @@ std::string HelpText(const std::string& defaultStub) {
        qelp-pack [OPTIONS] -o OUT.exe --zip ARCHIVE.zip
        qelp-pack list PACKAGE
        qelp-pack check [-q] PACKAGE
+       qelp-pack test [-q] [--password | --password-file FILE] PACKAGE
 
 Makes a self-extracting package for 32-bit Windows: the qelp32 stub, a
 256-byte package header with the options below, and a ZIP archive that the
@@ -236,7 +246,16 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   check PACKAGE        one line per problem that keeps the stub from
                        extracting an entry; exit code 1 if there is any
 
-list and check read signed packages too: they say the package is signed
+  test PACKAGE         decodes every entry as the stub extracts it, with the
+                       stub's own decoder, CRC-32 and decryption, in fixed
+                       memory; one line per entry that fails and why, then
+                       a summary; exit code 1 if any fails
+  test --password, test --password-file FILE
+                       the password of encrypted entries, asked for on the
+                       terminal or the first line of FILE (- for standard
+                       input); test takes it from no other place
+
+list, check and test read signed packages too: they say the package is signed
 and how many bytes the signature takes, and name as a problem a damaged
 certificate table and any byte after it (exit code 1).
 

@@ -9,15 +9,15 @@
 
 namespace qelp {
 
-enum class Command { kPack, kList, kCheck, kHelp, kVersion };
+enum class Command { kPack, kList, kCheck, kTest, kHelp, kVersion };
 enum class PasswordSource { kNone, kPrompt, kFile, kText };
 
 struct CommandLine {
   Command command = Command::kHelp;
   PackOptions pack;        // for kPack; the password is filled in later
-  std::string package;     // for kList and kCheck
+  std::string package;     // for kList, kCheck and kTest
   PasswordSource passwordSource = PasswordSource::kNone;
-  std::string passwordArgument;  // the file or the text
+  std::string passwordArgument;  // the file or the text (for kPack and kTest)
   PasswordSource signPasswordSource = PasswordSource::kNone;  // of the signing key
   std::string signPasswordFile;
 };

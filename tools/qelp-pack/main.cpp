@@ -9,6 +9,7 @@
 #include "password.h"
 #include "signature.h"
 #include "source.h"
+#include "tester.h"
 
 #ifndef QELP_DEFAULT_STUB
 #define QELP_DEFAULT_STUB "qelp32.exe"
@@ -45,6 +46,22 @@ int RunList(const qelp::CommandLine& cl) {
   return signature.problems.empty() ? 0 : 1;
 }
 
+// One line per failing entry and per problem of the package, then the
+// summary; the signature is named as check names it.
+int RunTest(const qelp::CommandLine& cl) {
+  const std::string password = qelp::ObtainTestPassword(cl.passwordSource, cl.passwordArgument);
+  const qelp::FileSource package(cl.package);
+  const qelp::TestResult result = qelp::TestPackage(package, password);
+  for (const std::string& f : result.failures) Say(stdout, cl.package + ": " + f);
+  for (const std::string& p : result.problems) Say(stdout, cl.package + ": " + p);
+  if (!cl.pack.quiet) {
+    const qelp::Signature signature = qelp::FindSignature(package);
+    if (signature.present && signature.problems.empty()) Say(stdout, cl.package + ": " + qelp::SignatureInWords(signature));
+    Say(stdout, cl.package + ": " + qelp::SummaryInWords(result));
+  }
+  return result.Passed() ? 0 : 1;
+}
+
 int Run(const qelp::CommandLine& cl) {
   switch (cl.command) {
     case qelp::Command::kHelp:
@@ -57,6 +74,8 @@ int Run(const qelp::CommandLine& cl) {
       return RunList(cl);
     case qelp::Command::kCheck:
       return RunCheck(cl);
+    case qelp::Command::kTest:
+      return RunTest(cl);
     case qelp::Command::kPack: {
       qelp::PackOptions options = cl.pack;
       options.sourceDateEpoch = qelp::SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));

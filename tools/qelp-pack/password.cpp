@@ -87,4 +87,9 @@ std::string ObtainPassword(PasswordSource source, const std::string& argument) {
   return {};
 }
 
+std::string ObtainTestPassword(PasswordSource source, const std::string& argument) {
+  if (source == PasswordSource::kPrompt) return CheckedPassword(AskPassword("Password: ", false));
+  return ObtainPassword(source, argument);
+}
+
 }  // namespace qelp

@@ -11,6 +11,9 @@ namespace qelp {
 constexpr size_t kMaxPasswordBytes = 79;
 
 std::string ObtainPassword(PasswordSource source, const std::string& argument);
+// For `test`: asked once on the terminal (nothing is set that a typing
+// error could spoil), or read from a file; empty for kNone.
+std::string ObtainTestPassword(PasswordSource source, const std::string& argument);
 
 // The first line of `path` (- for standard input), without its line end.
 std::string FirstLineOf(const std::string& path);
