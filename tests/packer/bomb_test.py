@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An honest archive whose one entry inflates to 4,293,918,720 zero bytes
-(4 MB packed): `--zip` and `check` decode it to verify it, and must do so
-in memory that does not grow with the entry (measured as the child's peak
+(4 MB packed): `--zip` and `check` decode it to verify it, `test` with the
+stub's own decoder, and all must do so in memory that does not grow with
+the entry (measured as the child's peak
 resident set size).
 
 Usage: bomb_test.py PATH/TO/qelp-pack [unittest options]
@@ -65,7 +66,7 @@ class ZipBomb(unittest.TestCase):
             f.write(b"MZ" + bytes(stub_size() - 2))
         zeros_archive(os.path.join(self.dir, "zeros.zip"))
 
-    def test_wrap_and_check_in_fixed_memory(self):
+    def test_wrap_check_and_test_in_fixed_memory(self):
         code, out, peak = run_measured(PACK, "--stub", "stub.exe", "-q", "-o", "zeros.exe", "--zip", "zeros.zip",
                                        cwd=self.dir)
         sys.stderr.write("\n--zip: exit code %d, peak resident set %d kB\n" % (code, peak))
@@ -76,6 +77,11 @@ class ZipBomb(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertIn("the stub can extract every entry", out)
         self.assertLess(peak, PEAK_LIMIT_KB, "check peaked at %d kB" % peak)
+        code, out, peak = run_measured(PACK, "test", "zeros.exe", cwd=self.dir)
+        sys.stderr.write("test: exit code %d, peak resident set %d kB\n" % (code, peak))
+        self.assertEqual(code, 0, out)
+        self.assertIn("1 entries, %d bytes: all decode" % (CHUNKS * MIB), out)
+        self.assertLess(peak, PEAK_LIMIT_KB, "test peaked at %d kB" % peak)
 
 
 if __name__ == "__main__":

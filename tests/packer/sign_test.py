@@ -160,9 +160,11 @@ class Signing(Sandbox):
 
     def test_every_reader_still_reads_a_signed_package(self):
         package = self.sign_pem()
-        for command in ("list", "check"):
+        for command in ("list", "check", "test"):
             result = run(PACK, command, package)
             self.assertIn("signed: the certificate table takes", result.stdout)
+        self.assertIn("2 entries, %d bytes: all decode" % sum(map(len, self.contents.values())),
+                      run(PACK, "test", package).stdout)
         self.assertIn("2 entries", run(PACK, "list", package).stdout)
         run("unzip", "-t", package)
         run("7z", "t", "-tzip", package)
@@ -244,6 +246,7 @@ class SignedPackagesInspected(Sandbox):
                     "-in", package, "-out", again)
                 self.assertEqual(self.verify(again).returncode, 0)
                 self.assertEqual(run(PACK, "check", again).returncode, 0)
+                self.assertEqual(run(PACK, "test", again).returncode, 0)
 
     def test_changes_after_signing_are_problems(self):
         package = self.sign_pem()
@@ -265,7 +268,7 @@ class SignedPackagesInspected(Sandbox):
         for name, (edit, words) in cases.items():
             with self.subTest(name=name):
                 changed = patched(package, self.path("changed.exe"), edit)
-                for command, stream in (("check", "stdout"), ("list", "stderr")):
+                for command, stream in (("check", "stdout"), ("list", "stderr"), ("test", "stdout")):
                     result = run(PACK, command, changed, ok=False)
                     self.assertEqual(result.returncode, 1, command)
                     said = getattr(result, stream)

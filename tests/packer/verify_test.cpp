@@ -1,7 +1,6 @@
 // Entry data verified in a stream: each row is data the stub would
 // extract wrongly, with the reason the check must give.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 
@@ -12,23 +11,9 @@
 namespace qelp {
 namespace {
 
+using test::Deflated;
 using test::Noise;
 using test::Text;
-
-// A raw deflate stream from zlib, an encoder other than the packer's.
-Bytes Deflated(const Bytes& content, int level = 6) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, content.size()));
-  z.next_in = const_cast<Bytef*>(content.data());
-  z.avail_in = static_cast<uInt>(content.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 struct DataCase {
   const char* name;

@@ -2,6 +2,8 @@
 // laid out field by field, so a test can break exactly the field it means.
 #pragma once
 
+#include <zlib.h>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,21 @@ inline Bytes Noise(size_t size) {
   Bytes b(size);
   SecureRandom(b.data(), b.size());
   return b;
+}
+
+// A raw deflate stream from zlib, an encoder other than the packer's.
+inline Bytes Deflated(const Bytes& content, int level = 6) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, content.size()));
+  z.next_in = const_cast<Bytef*>(content.data());
+  z.avail_in = static_cast<uInt>(content.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
 }
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
