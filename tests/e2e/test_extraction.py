@@ -1,9 +1,11 @@
 """Start in the real stub under Wine, as a person uses it: what lands on
 disk, what the program asks and reports on the way, and what it refuses.
-Entries are stored: archives from Python's zipfile, Info-ZIP zip, 7-Zip
-and qelp-pack."""
+Archives from Python's zipfile, Info-ZIP zip, 7-Zip and qelp-pack, stored
+and deflated."""
+import functools
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -11,8 +13,8 @@ import time
 import unittest
 import zipfile
 
-from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, SCREENSHOT_DIR,
-                     SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX, WineTestCase,
+from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, PACKER,
+                     SCREENSHOT_DIR, SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX, WineTestCase,
                      check_byte_passes, files_under, pack, package_header, wine_path, write_package, zip_archive)
 
 CAPTION = "Entpacken"
@@ -71,24 +73,85 @@ def python_zipfile(source, names, output, password=None):
         f.write(zip_archive(entries, zipfile.ZIP_STORED))
 
 
-def infozip(source, names, output, password=None):
+def infozip(source, names, output, password=None, level=0):
     # -D: no folder entries; -X: no extra attributes.
-    subprocess.run(["zip", "-q", "-0", "-D", "-X"] + (["-P", password] if password else []) + [output] + names,
-                   cwd=source, check=True)
+    subprocess.run(["zip", "-q", "-%d" % level, "-D", "-X"] + (["-P", password] if password else []) + [output] +
+                   names, cwd=source, check=True)
 
 
-def sevenzip(source, names, output, password=None):
-    subprocess.run(["7z", "a", "-bd", "-bso0", "-tzip", "-mx=0"] +
+def sevenzip(source, names, output, password=None, level=0):
+    # Given the files alone, 7-Zip writes no folder entries.
+    subprocess.run(["7z", "a", "-bd", "-bso0", "-tzip", "-mx=%d" % level] + (["-mm=Deflate"] if level else []) +
                    (["-mem=ZipCrypto", "-p" + password] if password else []) + [output] + names,
                    cwd=source, check=True, stdout=subprocess.DEVNULL)
 
 
-def qelp_pack(source, names, output, password=None):
+def qelp_pack(source, names, output, password=None, level=0):
     del names  # the whole folder, as a user packs it
-    return pack(output, [source + "/."], "--level", "0", "--caption", CAPTION, *(["-P", password] if password else []))
+    return pack(output, [source + "/."], "--level", str(level), "--caption", CAPTION,
+                *(["-P", password] if password else []))
 
 
 qelp_pack.makes_package = True
+
+
+def deflating(writer, level=9):
+    """The writer at a deflating level."""
+    at_level = functools.partial(writer, level=level)
+    at_level.makes_package = getattr(writer, "makes_package", False)
+    return at_level
+
+
+DEVICE = re.compile(r"(con|prn|aux|nul|com[1-9]|lpt[1-9]|conin\$|conout\$)$", re.IGNORECASE)
+
+
+def windows_takes(name, taken):
+    """Whether the stub and Windows take `name` (relative, with "/") as a
+    file of its own beside the names in `taken` (folded to lower case,
+    folders and files alike), which it then joins."""
+    parts = name.split("/")
+    if len(name) > 120 or any(not part or part[-1] in ". " or DEVICE.match(part.split(".")[0].rstrip(" "))
+                              for part in parts):
+        return False
+    if any(not 0x20 <= ord(c) < 0x7F or c in '<>:"|?*\\' for c in name):
+        return False
+    folded = [("/".join(parts[:i + 1])).lower() for i in range(len(parts))]
+    if folded[-1] in taken or any(folder in taken and folder + "/" not in taken for folder in folded[:-1]):
+        return False
+    taken.update(folder + "/" for folder in folded[:-1])
+    taken.update(folded[:-1])
+    taken.add(folded[-1])
+    return True
+
+
+def real_files(doc_bytes=3 << 20, programs=("zip", "unzip", "gzip", "sed", "tar")):
+    """About doc_bytes of this machine's package documentation (text,
+    changelogs already gzipped) under doc/, and a few of its programs under
+    bin/: {name with "/": contents}, names the stub and Windows take."""
+    tree, taken, total = {}, set(), 0
+    docs = "/usr/share/doc"
+    for package in sorted(os.listdir(docs)):
+        if total >= doc_bytes:
+            break
+        top = os.path.join(docs, package)
+        if os.path.islink(top) or not os.path.isdir(top):
+            continue
+        for folder, subfolders, names in os.walk(top):
+            subfolders.sort()
+            for name in sorted(names):
+                path = os.path.join(folder, name)
+                relative = "doc/" + os.path.relpath(path, docs).replace(os.sep, "/")
+                if os.path.islink(path) or not os.path.isfile(path) or not windows_takes(relative, taken):
+                    continue
+                with open(path, "rb") as f:
+                    tree[relative] = f.read()
+                total += len(tree[relative])
+    for program in programs:
+        path = shutil.which(program)
+        if path and os.path.getsize(path) < 2 << 20 and windows_takes("bin/" + program, taken):
+            with open(os.path.realpath(path), "rb") as f:
+                tree["bin/" + program] = f.read()
+    return tree
 
 
 def archive_names(package):
@@ -196,6 +259,38 @@ class ExtractionTest(WineTestCase):
                     self.assertEqual(app.wait_exit(), 0, "the dialog closes after a complete run")
                 files, _ = self.extracted()
                 self.assertEqual(files, tree)
+
+    def test_real_files_deflated_by_each_writer(self):
+        """A few MB of real files, text and programs, deflated: what the
+        stub writes is byte for byte what was packed, and qelp-pack test,
+        which runs the stub's decoder on Linux, passes the same package."""
+        tree = real_files()
+        self.assertGreater(sum(map(len, tree.values())), 3 << 20)
+        self.assertIn("bin/zip", tree)
+        cases = [
+            ("Info-ZIP zip -9", deflating(infozip)),
+            ("7-Zip -mx=9 (Deflate)", deflating(sevenzip)),
+            ("qelp-pack (default level)", deflating(qelp_pack)),
+        ]
+        for name, writer in cases:
+            with self.subTest(name):
+                self.fresh_target()
+                package = self.written_package(writer, tree)
+                with zipfile.ZipFile(package) as z:
+                    methods = {i.compress_type for i in z.infolist()}
+                    self.assertEqual(len(z.infolist()), len(tree))
+                self.assertIn(zipfile.ZIP_DEFLATED, methods)
+                tested = subprocess.run([PACKER, "test", package], capture_output=True, text=True)
+                self.assertEqual(tested.returncode, 0, tested.stdout + tested.stderr)
+                with self.run_program(package) as app:
+                    self.open_and_type_target(app)
+                    self.assertEqual(app.click(START)["caption"], "Ready")
+                    self.answer(app, READY)
+                    self.assertEqual(app.wait_exit(), 0)
+                files, _ = self.extracted()
+                self.assertEqual(sorted(files), sorted(tree))
+                for file, data in tree.items():
+                    self.assertTrue(files[file] == data, file + " differs")
 
     def test_only_selected_entries_are_extracted(self):
         package = self.stored_package(sorted(ASCII_TREE.items()))
