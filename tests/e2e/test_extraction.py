@@ -5,7 +5,6 @@ and deflated."""
 import functools
 import hashlib
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -16,6 +15,7 @@ import zipfile
 from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, PACKER,
                      SCREENSHOT_DIR, SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX, WineTestCase,
                      check_byte_passes, files_under, pack, package_header, wine_path, write_package, zip_archive)
+from real_files import real_files
 
 CAPTION = "Entpacken"
 READY = ("Ready", "Alle Files sind entpackt .")
@@ -102,64 +102,15 @@ def deflating(writer, level=9):
     return at_level
 
 
-DEVICE = re.compile(r"(con|prn|aux|nul|com[1-9]|lpt[1-9]|conin\$|conout\$)$", re.IGNORECASE)
-
-
-def windows_takes(name, taken):
-    """Whether the stub and Windows take `name` (relative, with "/") as a
-    file of its own beside the names in `taken` (folded to lower case,
-    folders and files alike), which it then joins."""
-    parts = name.split("/")
-    if len(name) > 120 or any(not part or part[-1] in ". " or DEVICE.match(part.split(".")[0].rstrip(" "))
-                              for part in parts):
-        return False
-    if any(not 0x20 <= ord(c) < 0x7F or c in '<>:"|?*\\' for c in name):
-        return False
-    folded = [("/".join(parts[:i + 1])).lower() for i in range(len(parts))]
-    if folded[-1] in taken or any(folder in taken and folder + "/" not in taken for folder in folded[:-1]):
-        return False
-    taken.update(folder + "/" for folder in folded[:-1])
-    taken.update(folded[:-1])
-    taken.add(folded[-1])
-    return True
-
-
-def real_files(doc_bytes=3 << 20, programs=("zip", "unzip", "gzip", "sed", "tar")):
-    """About doc_bytes of this machine's package documentation (text,
-    changelogs already gzipped) under doc/, and a few of its programs under
-    bin/: {name with "/": contents}, names the stub and Windows take."""
-    tree, taken, total = {}, set(), 0
-    docs = "/usr/share/doc"
-    for package in sorted(os.listdir(docs)):
-        if total >= doc_bytes:
-            break
-        top = os.path.join(docs, package)
-        if os.path.islink(top) or not os.path.isdir(top):
-            continue
-        for folder, subfolders, names in os.walk(top):
-            subfolders.sort()
-            for name in sorted(names):
-                path = os.path.join(folder, name)
-                relative = "doc/" + os.path.relpath(path, docs).replace(os.sep, "/")
-                if os.path.islink(path) or not os.path.isfile(path) or not windows_takes(relative, taken):
-                    continue
-                with open(path, "rb") as f:
-                    tree[relative] = f.read()
-                total += len(tree[relative])
-    for program in programs:
-        path = shutil.which(program)
-        if path and os.path.getsize(path) < 2 << 20 and windows_takes("bin/" + program, taken):
-            with open(os.path.realpath(path), "rb") as f:
-                tree["bin/" + program] = f.read()
+def real_tree():
+    """About 3 MB of this machine's package documentation and five of its
+    programs: {name: contents}."""
+    files = real_files([("/usr/share/doc", "doc/", 3 << 20)], programs=("zip", "unzip", "gzip", "sed", "tar"))
+    tree = {}
+    for name, path in files.items():
+        with open(path, "rb") as f:
+            tree[name] = f.read()
     return tree
-
-
-def archive_names(package):
-    """Entry names in archive order, as the stub reads them (Windows-1252
-    unless the writer marked them UTF-8)."""
-    with zipfile.ZipFile(package) as z:
-        return [i.filename if i.flag_bits & 0x800 else i.orig_filename.encode("cp437").decode(TEXT_CODEC)
-                for i in z.infolist()]
 
 
 class ExtractionTest(WineTestCase):
@@ -264,7 +215,7 @@ class ExtractionTest(WineTestCase):
         """A few MB of real files, text and programs, deflated: what the
         stub writes is byte for byte what was packed, and qelp-pack test,
         which runs the stub's decoder on Linux, passes the same package."""
-        tree = real_files()
+        tree = real_tree()
         self.assertGreater(sum(map(len, tree.values())), 3 << 20)
         self.assertIn("bin/zip", tree)
         cases = [
