@@ -13,8 +13,9 @@ import unittest
 import zipfile
 
 from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, PACKER,
-                     SCREENSHOT_DIR, SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX, WineTestCase,
-                     check_byte_passes, files_under, pack, package_header, wine_path, write_package, zip_archive)
+                     SCREENSHOT_DIR, SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX,
+                     WineTestCase, check_byte_passes, files_under, pack, package_header, wine_path, write_package,
+                     zip_archive)
 from real_files import real_files
 
 CAPTION = "Entpacken"
@@ -111,6 +112,14 @@ def real_tree():
         with open(path, "rb") as f:
             tree[name] = f.read()
     return tree
+
+
+def archive_names(package):
+    """Entry names in archive order, as the stub reads them (Windows-1252
+    unless the writer marked them UTF-8)."""
+    with zipfile.ZipFile(package) as z:
+        return [i.filename if i.flag_bits & 0x800 else i.orig_filename.encode("cp437").decode(TEXT_CODEC)
+                for i in z.infolist()]
 
 
 class ExtractionTest(WineTestCase):
@@ -221,7 +230,7 @@ class ExtractionTest(WineTestCase):
         cases = [
             ("Info-ZIP zip -9", deflating(infozip)),
             ("7-Zip -mx=9 (Deflate)", deflating(sevenzip)),
-            ("qelp-pack (default level)", deflating(qelp_pack)),
+            ("qelp-pack --level 9 (its default)", deflating(qelp_pack)),
         ]
         for name, writer in cases:
             with self.subTest(name):
