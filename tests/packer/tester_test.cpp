@@ -1,10 +1,11 @@
 // `test` on hand-built packages: one row per way an entry can fail in the
 // stub, with the words its line must hold, and the rows that must pass.
+#include "tester.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "tester.h"
 #include "zip_builder.h"
 
 namespace qelp {
@@ -15,7 +16,9 @@ using test::Record;
 using test::Stored;
 
 constexpr uint32_t kBase = StubSize + PackageHeaderSize;
-const char kPassword[] = "Sesam \xF6" "ffne dich";  // Windows-1252, as the stub's dialog passes it
+const char kPassword[] =
+    "Sesam \xF6"
+    "ffne dich";  // Windows-1252, as the stub's dialog passes it
 
 Bytes Packaged(const std::vector<Record>& records) { return test::WithHeader(test::Archive(records, kBase)); }
 
@@ -69,37 +72,73 @@ const std::vector<TestCase>& Cases() {
       {"stored, deflated and empty entries",
        [] {
          return Packaged({Stored("a.txt", "plain"), DeflatedEntry("dir/b.txt", test::Text(100000)),
-                          DeflatedEntry("noise.bin", test::Noise(70000)), DeflatedEntry("empty", {}), Stored("none", "")});
+                          DeflatedEntry("noise.bin", test::Noise(70000)), DeflatedEntry("empty", {}),
+                          Stored("none", "")});
        },
-       "", {}, {}},
+       "",
+       {},
+       {}},
       {"the archive right behind the stub, no header",
-       [] { return test::Package(nullptr, test::Archive({DeflatedEntry("a", test::Text(5000))}, 0)); }, "", {}, {}},
+       [] { return test::Package(nullptr, test::Archive({DeflatedEntry("a", test::Text(5000))}, 0)); },
+       "",
+       {},
+       {}},
       {"a stored entry whose CRC-32 is off by one bit",
-       [] { return Packaged({Stored("ok", "ok"), With(Stored("bad", "data"), [](Record& r) { r.crc ^= 1; })}); },
-       "", {"entry 'bad' at offset 38690: its data does not match its CRC-32"}, {}},
+       [] {
+         return Packaged({Stored("ok", "ok"), With(Stored("bad", "data"), [](Record& r) { r.crc ^= 1; })});
+       },
+       "",
+       {"entry 'bad' at offset 38690: its data does not match its CRC-32"},
+       {}},
       {"a deflated entry whose CRC-32 is off",
        [] { return Packaged({With(DeflatedEntry("bad", test::Text(40000)), [](Record& r) { r.crc ^= 0x80000000; })}); },
-       "", {"does not match its CRC-32"}, {}},
+       "",
+       {"does not match its CRC-32"},
+       {}},
       {"a deflated entry claiming more than it holds",
-       [] { return Packaged({With(DeflatedEntry("short", test::Text(1000)), [](Record& r) { r.uncompressedSize = 1001; })}); },
-       "", {"decodes to 1000 bytes; its header says 1001"}, {}},
+       [] {
+         return Packaged(
+             {With(DeflatedEntry("short", test::Text(1000)), [](Record& r) { r.uncompressedSize = 1001; })});
+       },
+       "",
+       {"decodes to 1000 bytes; its header says 1001"},
+       {}},
       {"a stored entry claiming less than it holds",
        [] { return Packaged({With(Stored("long", "12345"), [](Record& r) { r.uncompressedSize = 4; })}); },
-       "", {"decodes to more than its size of 4 bytes"}, {}},
+       "",
+       {"decodes to more than its size of 4 bytes"},
+       {}},
       // 8 MiB of zeros claimed as 10 bytes.
       {"a deflated entry claiming less than it holds",
-       [] { return Packaged({With(DeflatedEntry("bomb", Bytes(8 << 20)), [](Record& r) { r.uncompressedSize = 10; })}); },
-       "", {"decodes to more than its size of 10 bytes"}, {}},
+       [] {
+         return Packaged({With(DeflatedEntry("bomb", Bytes(8 << 20)), [](Record& r) { r.uncompressedSize = 10; })});
+       },
+       "",
+       {"decodes to more than its size of 10 bytes"},
+       {}},
       // BFINAL 1, BTYPE 3.
-      {"a block of the reserved type", [] { return Packaged({Stream("r", {0x07})}); }, "",
-       {"deflated data is damaged: a block of the reserved type 3"}, {}},
+      {"a block of the reserved type",
+       [] { return Packaged({Stream("r", {0x07})}); },
+       "",
+       {"deflated data is damaged: a block of the reserved type 3"},
+       {}},
       // BFINAL 1, BTYPE 0, LEN 5, NLEN 0 instead of FFFA.
-      {"a stored block whose NLEN is wrong", [] { return Packaged({Stream("n", {0x01, 5, 0, 0, 0})}); }, "",
-       {"a stored block whose length check does not match"}, {}},
+      {"a stored block whose NLEN is wrong",
+       [] {
+         return Packaged({Stream("n", {0x01, 5, 0, 0, 0})});
+       },
+       "",
+       {"a stored block whose length check does not match"},
+       {}},
       // Fixed codes: BFINAL 1, BTYPE 1, length 3 (code 0000001), distance 1
       // (00000) before any byte was written, end of block.
-      {"a distance back before the first byte", [] { return Packaged({Stream("d", {0x03, 0x02, 0x00}, 3)}); }, "",
-       {"a distance back before the entry's first byte"}, {}},
+      {"a distance back before the first byte",
+       [] {
+         return Packaged({Stream("d", {0x03, 0x02, 0x00}, 3)});
+       },
+       "",
+       {"a distance back before the entry's first byte"},
+       {}},
       {"a stream cut inside its packed size",
        [] {
          Record r = DeflatedEntry("cut", test::Noise(50000));
@@ -107,48 +146,74 @@ const std::vector<TestCase>& Cases() {
          r.compressedSize = static_cast<uint32_t>(r.data.size());
          return Packaged({r, Stored("after", "x")});
        },
-       "", {"the data ends before the stream's last block does"}, {}},
+       "",
+       {"the data ends before the stream's last block does"},
+       {}},
       {"a package cut inside an entry's data",
        [] {
          Bytes p = Packaged({Stored("first", "x"), DeflatedEntry("last", test::Noise(50000))});
          p.resize(p.size() - 30000);
          return p;
        },
-       "", {"its data is cut: the file ends "}, {"inside the data of the entry at offset"}},
+       "",
+       {"its data is cut: the file ends "},
+       {"inside the data of the entry at offset"}},
       {"encrypted, stored and deflated, the right password",
-       [] { return Packaged({Encrypted(Stored("s", "secret")), Encrypted(DeflatedEntry("d", test::Text(80000)))}); },
-       kPassword, {}, {}},
+       [] {
+         return Packaged({Encrypted(Stored("s", "secret")), Encrypted(DeflatedEntry("d", test::Text(80000)))});
+       },
+       kPassword,
+       {},
+       {}},
       {"encrypted, check byte from the time (zip -e, streamed)",
-       [] { return Packaged({Encrypted(DeflatedEntry("t", test::Text(3000)), true)}); }, kPassword, {}, {}},
+       [] { return Packaged({Encrypted(DeflatedEntry("t", test::Text(3000)), true)}); },
+       kPassword,
+       {},
+       {}},
       {"encrypted, no password given",
-       [] { return Packaged({Stored("plain", "p"), Encrypted(Stored("s", "secret"))}); }, "",
-       {"entry 's' at offset 38692: is encrypted: give its password with --password or --password-file"}, {}},
+       [] {
+         return Packaged({Stored("plain", "p"), Encrypted(Stored("s", "secret"))});
+       },
+       "",
+       {"entry 's' at offset 38692: is encrypted: give its password with --password or --password-file"},
+       {}},
       {"encrypted, a wrong password",
-       [] { return Packaged({Encrypted(Stored("s", "secret"))}); }, "Sesam",
-       {"the password is wrong for it"}, {}},
+       [] { return Packaged({Encrypted(Stored("s", "secret"))}); },
+       "Sesam",
+       {"the password is wrong for it"},
+       {}},
       {"encrypted, damaged behind a password that passes",
        [] {
          Record r = Encrypted(DeflatedEntry("d", test::Text(20000)));
          r.data[r.data.size() / 2] ^= 0x10;
          return Packaged({r});
        },
-       kPassword, {"; or the password is wrong"}, {}},
+       kPassword,
+       {"; or the password is wrong"},
+       {}},
       {"encrypted, packed size shorter than the encryption header",
        [] {
          Record r = Stored("s", "12345");
          r.flags = EntryEncrypted;
          return Packaged({r});
        },
-       kPassword, {"cannot hold the 12-byte encryption header"}, {}},
+       kPassword,
+       {"cannot hold the 12-byte encryption header"},
+       {}},
       {"encrypted, the file ends inside the encryption header",
        [] {
          Bytes p = test::WithHeader(test::LocalHeader(Encrypted(Stored("s", "secret"))));
          p.resize(kBase + 30 + 1 + 5);
          return p;
        },
-       kPassword, {"the file ends inside its encryption header"}, {"inside the data of the entry at offset 38656"}},
-      {"BZIP2", [] { return Packaged({With(Stored("b", "x"), [](Record& r) { r.method = 12; })}); }, "",
-       {"compressed with BZIP2; the stub extracts stored and deflated entries only, and stops the run"}, {}},
+       kPassword,
+       {"the file ends inside its encryption header"},
+       {"inside the data of the entry at offset 38656"}},
+      {"BZIP2",
+       [] { return Packaged({With(Stored("b", "x"), [](Record& r) { r.method = 12; })}); },
+       "",
+       {"compressed with BZIP2; the stub extracts stored and deflated entries only, and stops the run"},
+       {}},
       {"AES",
        [] {
          return Packaged({With(Stored("a", "x"), [](Record& r) {
@@ -156,13 +221,25 @@ const std::vector<TestCase>& Cases() {
            r.flags = EntryEncrypted;
          })});
        },
-       kPassword, {"is AES or strongly encrypted; the stub knows the traditional encryption only"}, {}},
-      {"Zip64 sizes", [] { return Packaged({With(Stored("z", "x"), [](Record& r) { r.uncompressedSize = 0xFFFFFFFF; })}); },
-       "", {"has Zip64 sizes"}, {}},
-      {"a folder entry", [] { return Packaged({Stored("docs/", ""), Stored("docs/a.txt", "a")}); }, "",
-       {"entry 'docs/' at offset 38656: is a folder entry"}, {}},
+       kPassword,
+       {"is AES or strongly encrypted; the stub knows the traditional encryption only"},
+       {}},
+      {"Zip64 sizes",
+       [] { return Packaged({With(Stored("z", "x"), [](Record& r) { r.uncompressedSize = 0xFFFFFFFF; })}); },
+       "",
+       {"has Zip64 sizes"},
+       {}},
+      {"a folder entry",
+       [] {
+         return Packaged({Stored("docs/", ""), Stored("docs/a.txt", "a")});
+       },
+       "",
+       {"entry 'docs/' at offset 38656: is a folder entry"},
+       {}},
       {"names the stub refuses",
-       [] { return Packaged({Stored("../up.txt", "x"), Stored("sub/COM1.log", "x"), Stored(std::string(256, 'n'), "")}); },
+       [] {
+         return Packaged({Stored("../up.txt", "x"), Stored("sub/COM1.log", "x"), Stored(std::string(256, 'n'), "")});
+       },
        "",
        {"the stub refuses the name: a part of it is only dots", "names a Windows device",
         "longer than the 255 bytes it reads"},
@@ -177,26 +254,36 @@ const std::vector<TestCase>& Cases() {
          Append(archive, test::Descriptor(r, true));
          return test::WithHeader(archive);
        },
-       "", {"leaves its CRC-32 and sizes to a data descriptor"}, {"bytes 64 61 74 61"}},
+       "",
+       {"leaves its CRC-32 and sizes to a data descriptor"},
+       {"bytes 64 61 74 61"}},
       {"an empty entry whose descriptor says so",
        [] {
          Record r = Stored("empty", "");
          r.flags = EntryHasDescriptor;
          return Packaged({r});
        },
-       "", {}, {}},
+       "",
+       {},
+       {}},
       {"the file ends inside a name",
        [] {
          Bytes p = test::WithHeader(test::LocalHeader(Stored("abcdef", "")));
          p.resize(p.size() - 3);
          return p;
        },
-       "", {"entry 'abc' at offset 38656: the file ends inside its name"},
+       "",
+       {"entry 'abc' at offset 38656: the file ends inside its name"},
        {"a local header at offset 38656 that the end of the file cuts short"}},
       {"no central directory behind the entries",
-       [] { return test::WithHeader(test::LocalHeader(Stored("a", "x"))); }, "", {},
+       [] { return test::WithHeader(test::LocalHeader(Stored("a", "x"))); },
+       "",
+       {},
        {"the walk ends at the end of the file at offset 38688, not at the central directory"}},
-      {"nothing at the archive's start", [] { return test::WithHeader(Bytes(100, 0)); }, "", {},
+      {"nothing at the archive's start",
+       [] { return test::WithHeader(Bytes(100, 0)); },
+       "",
+       {},
        {"no entry at the archive's start (offset 38656)"}},
       {"shorter than the stub", [] { return Bytes(100, 0); }, "", {}, {"shorter than the 38400-byte stub"}},
   };

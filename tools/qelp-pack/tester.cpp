@@ -26,7 +26,7 @@ struct Decoding {
   uint32_t statedSize = 0;
   uint64_t produced = 0;
   uint32_t crc = 0xFFFFFFFF;
-  bool cut = false;    // the file ended before the packed size was read
+  bool cut = false;  // the file ended before the packed size was read
   std::exception_ptr readError;
 
   // Past the stated size the answer is known; the input is then withheld,
@@ -79,8 +79,8 @@ bool SizesOnlyInDescriptor(const ByteSource& package, const WalkedEntry& e) {
   const auto zero = [&](size_t from, size_t to) {
     return next.size() >= to && std::all_of(next.begin() + from, next.begin() + to, [](uint8_t b) { return b == 0; });
   };
-  const bool emptyWithSignature = next.size() == DataDescriptorSize && Get32(next.data()) == DataDescriptorSignature &&
-                                  zero(4, DataDescriptorSize);
+  const bool emptyWithSignature =
+      next.size() == DataDescriptorSize && Get32(next.data()) == DataDescriptorSignature && zero(4, DataDescriptorSize);
   return !emptyWithSignature && !zero(0, 12);
 }
 
@@ -107,8 +107,7 @@ std::string Refusal(const ByteSource& package, const WalkedEntry& e) {
 
 // Settles the password the way the stub does, leaving the decryption keys
 // at the first data byte; empty when the entry may be decoded.
-std::string PasswordProblem(const ByteSource& package, const WalkedEntry& e, const std::string& password,
-                            Decoding& d) {
+std::string PasswordProblem(const ByteSource& package, const WalkedEntry& e, const std::string& password, Decoding& d) {
   const LocalHeader& h = e.header;
   if (h.CompressedSize < EncryptionHeaderSize)
     return "its packed size of " + std::to_string(h.CompressedSize) + " bytes cannot hold the " +
@@ -134,7 +133,8 @@ std::string Verdict(const Decoding& d, int result, InflateFailure failure, const
   const std::string size = std::to_string(h.UncompressedSize);
   if (d.TooLong()) return "it decodes to more than its size of " + size + " bytes";
   std::string problem;
-  if (result != InflateOk) problem = "its deflated data is damaged: " + stub::FailureInWords(failure);
+  if (result != InflateOk)
+    problem = "its deflated data is damaged: " + stub::FailureInWords(failure);
   else if (d.produced != h.UncompressedSize)
     problem = "it decodes to " + std::to_string(d.produced) + " bytes; its header says " + size;
   else if ((d.crc ^ 0xFFFFFFFF) != h.Crc32)
@@ -169,8 +169,10 @@ std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const 
   }
   int result = InflateOk;
   InflateFailure failure = InflateFailure::None;
-  if (h.Method == MethodStored) CopyStored(d);
-  else result = InflateStream(InflateIo{Refill, Flush, &d}, &failure);
+  if (h.Method == MethodStored)
+    CopyStored(d);
+  else
+    result = InflateStream(InflateIo{Refill, Flush, &d}, &failure);
   if (d.readError) std::rethrow_exception(d.readError);
   bytes += d.produced;
   return Verdict(d, result, failure, h);
