@@ -1,4 +1,5 @@
-// qelp-pack's `list` and `check` read packages and archives from anywhere.
+// qelp-pack's `list`, `check` and `test` read packages and archives from
+// anywhere; `test` runs the stub's decoder and decryption on them.
 // On any bytes they either answer or fail with a reason; a crash, hang or
 // overrun is a find. Each input is read twice: behind a stub of zeros,
 // and behind a stub that is a PE image whose security directory claims
@@ -11,6 +12,7 @@
 #include "header.h"
 #include "inspect.h"
 #include "source.h"
+#include "tester.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ void Inspect(qelp::Bytes package) {
   }
   try {
     qelp::CheckPackage(source, "fuzz.exe");
+  } catch (const qelp::Failure&) {
+  }
+  // With a password, so that an encrypted entry whose check byte passes
+  // is decrypted and decoded too.
+  try {
+    qelp::TestPackage(source, "pw");
   } catch (const qelp::Failure&) {
   }
 }

@@ -268,7 +268,8 @@ class EncryptedPackages(Sandbox):
             ("the password file is missing", ["--password-file", "none.txt"], 1, "none.txt: cannot read"),
             ("an empty password file", ["--password-file", "-"], 1, "the password is empty"),
             ("a password on the command line", ["-P", PASSWORD], 2, "unknown option -P for test"),
-            ("two sources", ["--password", "--password-file", self.password_file], 2, "one way only"),
+            ("two sources", ["--password", "--password-file", self.password_file], 2,
+             "give the password one way only: --password or --password-file\n"),
             ("a value for --password", ["--password=x"], 2, "--password takes no value"),
         ]
         for name, options, code, words in cases:

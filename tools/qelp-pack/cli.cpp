@@ -45,7 +45,8 @@ Overwrite OverwriteMode(const std::string& value) {
 
 void SetPasswordSource(CommandLine& cl, PasswordSource source, const std::string& argument) {
   if (cl.passwordSource != PasswordSource::kNone)
-    throw UsageError("give the password one way only: --password, --password-file or -P");
+    throw UsageError(cl.command == Command::kTest ? "give the password one way only: --password or --password-file"
+                                                  : "give the password one way only: --password, --password-file or -P");
   cl.passwordSource = source;
   cl.passwordArgument = argument;
 }
