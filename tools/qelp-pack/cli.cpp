@@ -246,7 +246,6 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
                        the stub walks them
   check PACKAGE        one line per problem that keeps the stub from
                        extracting an entry; exit code 1 if there is any
-
   test PACKAGE         decodes every entry as the stub extracts it, with the
                        stub's own decoder, CRC-32 and decryption, in fixed
                        memory; one line per entry that fails and why, then
