@@ -2,6 +2,7 @@
 
 #include "archive/walker.h"
 #include "dialogs/resource_ids.h"
+#include "launch/launch.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
 #include "startup/global_state.h"
@@ -131,9 +132,9 @@ static void ShowSelectionList(HWND window) {
   ShowItem(window, IDC_SELECTLIST, SW_SHOW);
 }
 
-// A successful run closes the dialog (the launch of the run command comes
-// first once it exists); otherwise the failed entries stay selected for
-// another Start.
+// A successful run starts the run command when its box is checked (hidden
+// or not) and closes the dialog; otherwise the failed entries stay
+// selected for another Start.
 static void OnStart(HWND window) {
   if (ExtractionRunning) return;
   ShowSelectionList(window);
@@ -142,6 +143,7 @@ static void OnStart(HWND window) {
   WalkArchive(window, IDC_SELECTLIST, 0);
   ExtractionRunning = false;
   if (ExtractionSucceeded) {
+    LaunchCommand(static_cast<int>(SendItem(window, IDC_RUNCHECK, BM_GETCHECK, 0, 0)));
     EndDialog(window, IDC_START);
   } else if (ExitPending) {
     ExitPending = false;
