@@ -1,6 +1,7 @@
 #include "dialogs/main_dialog.h"
 
 #include "archive/walker.h"
+#include "dialogs/directory_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "launch/launch.h"
 #include "paths/paths.h"
@@ -151,10 +152,22 @@ static void OnStart(HWND window) {
   }
 }
 
+// "..." browses from the typed target, and OK puts the chosen directory in
+// its place. Ignored during a run: its entries keep the target they started
+// with.
+static void OnBrowse(HWND window) {
+  if (ExtractionRunning) return;
+  GetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir, PathBufferSize);
+  if (DialogBoxParamA(ModuleInstance(), "DLGSEL", window, SelectDirProc, 0) == IDOK) {
+    SetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir);
+  }
+}
+
 static void OnCommand(HWND window, int id) {
   switch (id) {
     case IDC_START: OnStart(window); break;
     case IDC_EXIT: OnExit(window); break;
+    case IDC_BROWSE: OnBrowse(window); break;
     case IDC_OVERWRITE:
     case IDC_DONTOVERWRITE:
     case IDC_CONFIRMOVERWRITE: OverwriteMode = static_cast<uint8_t>(id - IDC_OVERWRITE); break;
