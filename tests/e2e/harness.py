@@ -247,10 +247,11 @@ class WineSession:
         with open(ready, "w") as f:
             f.write(self.PREFIX_VERSION + "\n")
 
-    def screenshot(self, path):
-        """The whole screen as PNG; returns the path, or None on failure."""
+    def screenshot(self, path, window="root"):
+        """The whole screen, or the top-level window with this caption, as
+        PNG; returns the path, or None on failure."""
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
+        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", window, path],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path if result.returncode == 0 else None
 
