@@ -7,6 +7,8 @@
 // Size of the block that holds CrcTable: 256 entries and 4 spare bytes.
 constexpr uint32_t CrcTableBlockSize = 1028;
 
+// Fills CrcTable, and beside it the tables that let CrcUpdateBuffer take
+// eight bytes per step.
 void BuildCrcTable();
 uint32_t CrcUpdateByte(uint8_t b, uint32_t crc);
 void CrcUpdateBuffer(const uint8_t* data, int32_t count, uint32_t& crc);

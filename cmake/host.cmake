@@ -47,6 +47,7 @@ add_subdirectory(tests/unit)
 add_subdirectory(tests/packer)
 add_subdirectory(tests/e2e)
 add_subdirectory(fuzz)
+add_subdirectory(bench)
 
 # The stub image as Windows sees it: size, form, imports, resources.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

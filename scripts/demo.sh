@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: build the stub and the packer, pack the demo folder, and run
 # the package under Wine: in a real window when a display is there,
-# otherwise on a private Xvfb, with a screenshot saved and its path printed.
+# otherwise on a private Xvfb, where the runner keeps a screenshot of the
+# dialog, presses Start, answers "Ready" and prints the extracted tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -10,7 +11,9 @@ bash "$root/scripts/build.sh"
 out="$root/build/demo"
 mkdir -p "$out"
 pkg="$out/qelp32-demo.exe"
-"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
+# Stored (--level 0): the stub extracts stored entries; deflated ones fail
+# their CRC-32 until the deflate decoder is wired in.
+"$root/build/host/qelp-pack" -f --level 0 --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
 "$root/build/host/qelp-pack" list "$pkg"
 
 # The same Wine prefix as the end-to-end tests, made the same way on first

@@ -9,7 +9,8 @@ PACKAGES=(
   wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libarchive-tools
-  zip unzip p7zip-full
+  zip unzip p7zip-full zopfli
+  osslsigncode openssl libssl-dev time
 )
 
 missing=()

@@ -23,6 +23,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 STUB_DIR = os.environ.get("QELP_STUB_DIR", os.path.join(REPO, "build", "stub"))
 WINEPREFIX = os.environ.get("QELP_WINEPREFIX", os.path.join(REPO, "build", "wineprefix"))
 SCREENSHOT_DIR = os.environ.get("QELP_SCREENSHOT_DIR", os.path.join(REPO, "build", "e2e-screenshots"))
+PACKER = os.environ.get("QELP_PACK", os.path.join(REPO, "build", "host", "qelp-pack"))
 
 sys.path.insert(0, os.path.join(REPO, "scripts"))
 from qelp_format import control_ids, format_constant, stub_size  # noqa: E402
@@ -70,13 +71,29 @@ def package_header(flags=0, caption=b"", directory=b"", command=b"", magic=b"ZXK
     return block.ljust(HEADER_SIZE, b"\0")
 
 
-def zip_archive(entries):
-    """A ZIP of (name, data) pairs in the order given, deflated. A name
-    given as bytes is stored byte for byte (zipfile itself writes every
-    non-ASCII name as UTF-8), as an ANSI tool on Windows would."""
+class _Pipe(io.RawIOBase):
+    """A stream that cannot seek, as a pipe: zipfile then leaves sizes and
+    CRC-32 to data descriptors behind the data."""
+
+    def __init__(self, sink):
+        self.sink = sink
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.sink.write(b)
+
+
+def zip_archive(entries, compression=zipfile.ZIP_DEFLATED, streamed=False):
+    """A ZIP of (name, data) pairs in the order given, deflated unless
+    another zipfile method is asked for; streamed, as written to a pipe. A
+    name given as bytes is stored byte for byte (zipfile itself writes every
+    non-ASCII name as UTF-8), as an ANSI tool on Windows would; so are names
+    like "../x" or "C:x" that other writers refuse or rewrite."""
     placeholders = {}
     buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+    with zipfile.ZipFile(_Pipe(buffer) if streamed else buffer, "w", compression) as archive:
         for index, (name, data) in enumerate(entries):
             if isinstance(name, bytes):
                 stand_in = "~%05d" % index
@@ -94,14 +111,69 @@ def zip_archive(entries):
     return raw
 
 
-def package_caption(package, default="Qelp32"):
-    """The caption a package's header gives its main dialog."""
+def pack(output, inputs, *options):
+    """A package made by qelp-pack with the stub under test."""
+    subprocess.run([PACKER, "-q", "-f", "--stub", stub_path(), "-o", output, *options, *inputs], check=True)
+    return output
+
+
+def check_byte_passes(archive, name, password):
+    """Whether a password gets past the check byte of an encrypted entry:
+    about one wrong password in 256 does. zipfile applies the same test
+    (the check byte against the CRC, or the time when bit 3 is set) and
+    refuses what fails it; archive may be a package."""
+    with zipfile.ZipFile(archive) as z:
+        try:
+            z.open(name, pwd=password.encode(TEXT_CODEC)).close()
+        except RuntimeError:
+            return False
+    return True
+
+
+def files_under(root):
+    """{path relative to root with "/": contents} of every file below root,
+    and the sorted relative paths of its directories."""
+    files, directories = {}, []
+    for folder, subfolders, names in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        prefix = "" if relative == "." else relative.replace(os.sep, "/") + "/"
+        directories += [prefix + d for d in subfolders]
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                files[prefix + name] = f.read()
+    return files, sorted(directories)
+
+
+def _header_text(package, index):
+    """Text index (0 caption, 1 directory, 2 run command) of a package's
+    header; None when it has no header or the text is empty."""
     with open(package, "rb") as f:
         f.seek(STUB_SIZE)
         header = f.read(HEADER_SIZE)
-    if len(header) < 7 or header[:3] != b"ZXK" or header[4] == 0:
-        return default
-    return header[7:7 + header[4]].decode(TEXT_CODEC, errors="surrogateescape")
+    if len(header) < 7 or header[:3] != b"ZXK" or header[4 + index] == 0:
+        return None
+    start = 7 + sum(header[4:4 + index])
+    return header[start:start + header[4 + index]].decode(TEXT_CODEC, errors="surrogateescape")
+
+
+def package_caption(package, default="Qelp32"):
+    """The caption a package's header gives its main dialog."""
+    return _header_text(package, 0) or default
+
+
+def package_directory(package):
+    """The target directory a package's header offers, or None."""
+    return _header_text(package, 1)
+
+
+def host_path(path):
+    """The Linux path of a Wine path on C: (the prefix's drive_c) or on Z:
+    (the root of this machine); the reverse of wine_path."""
+    roots = {"C:": os.path.join(WINEPREFIX, "drive_c"), "Z:": "/"}
+    drive = path[:2].upper()
+    if drive not in roots:
+        raise ValueError("not on C: or Z: " + path)
+    return os.path.join(roots[drive], *[part for part in path[2:].split("\\") if part])
 
 
 def write_package(path, header=None, archive=b"", stub=None):
@@ -111,6 +183,29 @@ def write_package(path, header=None, archive=b"", stub=None):
     with open(path, "wb") as f:
         f.write(image + (header or b"") + archive)
     return path
+
+
+def sign_package(package, folder, nest=False):
+    """Signs `package` with Authenticode as a publisher would, with a
+    throwaway self-signed code-signing certificate made in `folder`, and
+    returns the signed file's path (beside the package, "-signed" added).
+    The certificate table then follows the archive at the end of the file."""
+    key, cert = os.path.join(folder, "sign-key.pem"), os.path.join(folder, "sign-cert.pem")
+    if not os.path.exists(cert):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=Qelp E2E Publisher", "-addext", "extendedKeyUsage=codeSigning"],
+                       check=True, capture_output=True)
+    signed = os.path.splitext(package)[0] + "-signed.exe"
+    if os.path.exists(signed):
+        os.remove(signed)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", package, "-out", signed],
+                   check=True, capture_output=True)
+    if nest:
+        again = signed + ".nested"
+        subprocess.run(["osslsigncode", "sign", "-nest", "-certs", cert, "-key", key, "-in", signed, "-out", again],
+                       check=True, capture_output=True)
+        os.replace(again, signed)
+    return signed
 
 
 # ------------------------------------------------------------ wine session
@@ -247,12 +342,17 @@ class WineSession:
         with open(ready, "w") as f:
             f.write(self.PREFIX_VERSION + "\n")
 
-    def screenshot(self, path, window="root"):
+    def screenshot(self, path, trim=False, window="root"):
         """The whole screen, or the top-level window with this caption, as
-        PNG; returns the path, or None on failure."""
+        PNG; returns the path, or None on failure. With trim, the picture is
+        cut to the windows on it (the private server's screen is otherwise
+        empty)."""
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", window, path],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if result.returncode == 0 and trim:
+            result = subprocess.run(["convert", path, "-trim", "+repage", path],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path if result.returncode == 0 else None
 
     def driver(self):
@@ -418,6 +518,9 @@ class Driver:
 
     def wait_exit(self):
         return self.step("wait-exit")["code"]
+
+    def wait_handled(self):
+        return self.step("wait-handled")
 
 
 # --------------------------------------------------------------- test base

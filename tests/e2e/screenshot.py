@@ -30,7 +30,7 @@ def screenshot(package, out, browse=False):
                 driver.click(IDS["IDC_BROWSE"])
                 driver.window(SELECT)
                 time.sleep(0.5)
-                return session.screenshot(out, SELECT)
+                return session.screenshot(out, window=SELECT)
             return session.screenshot(out)
     finally:
         session.stop()

@@ -4,15 +4,15 @@ the directory dialog's listing and the long path it hands back, new
 directories, Cancel, and pictures of both dialogs.
 
 The started program is e2e-launched.exe, packed into the archive: it
-writes what it was started with to received.txt beside itself."""
-import io
+writes what it was started with to received.txt beside itself. Entries are
+stored, which every build of the stub extracts."""
 import os
 import time
 import unittest
 import zipfile
 
 from harness import (IDS, OFFER_FILE_SELECTION, RUN_CHECKBOX, SCREENSHOT_DIR, SHOW_RUN_CHECKBOX, START, STUB_DIR,
-                     TARGET_EDIT, WineTestCase, package_header, wine_path)
+                     TARGET_EDIT, WineTestCase, package_header, wine_path, zip_archive)
 
 CAPTION = "Starten"
 READY = ("Ready", "Alle Files sind entpackt .")
@@ -23,15 +23,6 @@ NEW = "Unterverzeichnis erzeugen ..."
 NEW_PARENT, NEW_NAME = IDS["IDC_NEWDIRPARENT"], IDS["IDC_NEWDIRNAME"]
 CANNOT_CREATE = ("Fehler :", "Verzeichnis kann nicht erstellt werden ")
 OK, CANCEL = 1, 2
-
-
-def stored_zip(entries):
-    """A ZIP of (name, data), stored: the stub's decoder is not there yet."""
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
-        for name, data in entries:
-            archive.writestr(name, data)
-    return buffer.getvalue()
 
 
 def launched_program():
@@ -66,9 +57,9 @@ class LaunchTest(WineTestCase):
         self.target = os.path.join(self.work, "Ziel Ordner")
 
     def launching_package(self, command):
+        archive = zip_archive([("launched.exe", launched_program()), ("readme.txt", b"lies mich")], zipfile.ZIP_STORED)
         return self.package(header=package_header(SHOW_RUN_CHECKBOX | OFFER_FILE_SELECTION, CAPTION,
-                                                  wine_path(self.target), command),
-                            archive=stored_zip([("launched.exe", launched_program()), ("readme.txt", b"lies mich")]))
+                                                  wine_path(self.target), command), archive=archive)
 
     def extract(self, app, untick=False):
         app.window(CAPTION)
@@ -117,7 +108,7 @@ class BrowseTest(WineTestCase):
             f.write(b"x")
         self.typed = wine_path(self.start)
         self.package_path = self.package(header=package_header(OFFER_FILE_SELECTION, CAPTION, self.typed),
-                                         archive=stored_zip([("a.txt", b"a")]))
+                                         archive=zip_archive([("a.txt", b"a")], zipfile.ZIP_STORED))
 
     def listed(self, path):
         """How the dialog shows a directory: the drive as the listing gives
@@ -210,12 +201,12 @@ class BrowseTest(WineTestCase):
             self.enter(app, "[Langer Ordnername]")
             app.step("wait-text", DIR_PATH, self.listed(os.path.join(self.start, "Langer Ordnername")))
             time.sleep(0.5)
-            self.assertIsNotNone(self.session.screenshot(os.path.join(SCREENSHOT_DIR, "browse-select.png"), SELECT))
+            self.assertIsNotNone(self.session.screenshot(os.path.join(SCREENSHOT_DIR, "browse-select.png"), window=SELECT))
             app.click(NEW_DIR)
             app.window(NEW)
             app.step("set-text", NEW_NAME, "Neuer Ordner")
             time.sleep(0.5)
-            self.assertIsNotNone(self.session.screenshot(os.path.join(SCREENSHOT_DIR, "browse-new.png"), NEW))
+            self.assertIsNotNone(self.session.screenshot(os.path.join(SCREENSHOT_DIR, "browse-new.png"), window=NEW))
             app.click(CANCEL)
             app.window(SELECT)
             app.click(CANCEL)

@@ -48,7 +48,13 @@ class DriverTest(WineTestCase):
             box = app.msgbox()
             self.assertEqual((box["caption"], box["text"], box["buttons"]),
                              ("Sample \u00fcber", "Z:\\nirgendwo", "1"))
+            # Start's handler is still inside its message box.
+            app.step("timeout", 500)
+            busy = app.step("wait-handled", check=False)
+            self.assertFalse(busy.ok)
+            self.assertEqual(busy["reason"], "program still busy after 500 ms")
             app.click(1)
+            app.step("wait-handled")
             app.step("wait-gone")
             app.window(CAPTION)
             self.assertEqual(app.text(601), "started")

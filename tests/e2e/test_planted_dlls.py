@@ -2,9 +2,8 @@
 for in a program's folder, with Wine told to prefer such native copies:
 the stub loads none of them through start-up, its dialog and Exit, nor
 through browsing, a new directory, the network button, extraction and the
-launch of the run command. A
-control program that loads them by bare name must load them all, or the
-test could not see planting at all. A planted DLL leaves NAME.dll.loaded
+launch of the run command. A control program that loads them by bare name
+must load them all, or the test could not see planting at all. A planted DLL leaves NAME.dll.loaded
 beside itself when a process maps it.
 
 Without user32 the stub can show nothing: it ends at once with exit code 1."""
@@ -12,10 +11,8 @@ import glob
 import os
 import shutil
 import subprocess
-import unittest
-
-import io
 import time
+import unittest
 import zipfile
 
 from harness import (EXIT, IDS, OFFER_FILE_SELECTION, SELECTION_LIST, SHOW_RUN_CHECKBOX, START, STUB_DIR,
@@ -75,13 +72,10 @@ class PlantedDllTest(WineTestCase):
         self.plant()
         with open(os.path.join(STUB_DIR, "e2e-launched.exe"), "rb") as f:
             program = f.read()
-        buffer = io.BytesIO()
-        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
-            archive.writestr("launched.exe", program)
         target = os.path.join(self.work, "Ziel")
         package = self.package(header=package_header(SHOW_RUN_CHECKBOX | OFFER_FILE_SELECTION, "Gepflanzt",
                                                      wine_path(target), "><launched.exe"),
-                               archive=buffer.getvalue())
+                               archive=zip_archive([("launched.exe", program)], zipfile.ZIP_STORED))
         with self.run_program(package) as app:
             app.window("Gepflanzt")
             app.click(IDS["IDC_BROWSE"])

@@ -54,15 +54,17 @@ class Sandbox {
   }
 
   // Runs qelp-pack in the sandbox; {} in an argument stands for the sandbox.
-  int Run(const std::vector<std::string>& args, std::string* err) const {
-    std::string command = "cd '" + dir_ + "' && '" QELP_PACK_BIN "'";
+  // A run that hangs is ended after a while and fails with exit code 124.
+  int Run(const std::vector<std::string>& args, std::string* err, std::string* out = nullptr) const {
+    std::string command = "cd '" + dir_ + "' && timeout 20 '" QELP_PACK_BIN "'";
     for (std::string a : args) {
       for (size_t at; (at = a.find("{}")) != std::string::npos;) a.replace(at, 2, dir_);
       command += " '" + a + "'";
     }
-    command += " </dev/null >/dev/null 2>'" + dir_ + "/stderr.txt'";
+    command += " </dev/null >'" + dir_ + "/stdout.txt' 2>'" + dir_ + "/stderr.txt'";
     const int status = std::system(command.c_str());
     *err = Read("stderr.txt");
+    if (out) *out = Read("stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -88,6 +90,12 @@ const std::vector<Refusal>& Refusals() {
       {"broken link inside a folder",
        [](const Sandbox& s) { symlink("gone", s.Path("in/link").c_str()); }, {"in"}, "in/link: cannot read"},
       {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("in/fifo").c_str(), 0644); }, {"in"}, "neither a file nor a folder"},
+      {"--zip: a FIFO", [](const Sandbox& s) { mkfifo(s.Path("x.zip").c_str(), 0644); }, {"--zip", "x.zip"},
+       "x.zip: is a FIFO, not a regular file"},
+      {"stub is a FIFO", [](const Sandbox& s) { mkfifo(s.Path("fifo.exe").c_str(), 0644); },
+       {"--stub", "fifo.exe", "in"}, "fifo.exe: is a FIFO, not a regular file"},
+      {"--zip: a folder", [](const Sandbox& s) { s.Write("x.zip/a", ""); }, {"--zip", "x.zip"},
+       "x.zip: is a folder, not a regular file"},
       {"a link loop", [](const Sandbox& s) { symlink("..", s.Path("in/up").c_str()); }, {"in"}, "leads back"},
       {"output is an input", Nothing, {"-f", "-o", "in/a.txt", "in/a.txt"}, "in/a.txt: is the output file"},
       {"output exists", [](const Sandbox& s) { s.Write("out.exe", "old"); }, {"in"}, "out.exe: exists; use -f"},
@@ -175,6 +183,12 @@ const std::vector<Refusal>& Refusals() {
       {"--zip with INPUTs", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("a", "x")})); },
        {"--zip", "x.zip", "in"}, "without INPUTs", 2},
       {"two password sources", Nothing, {"-P", "a", "--password", "in"}, "one way only", 2},
+      {"--sign-key without --sign-cert", Nothing, {"--sign-key", "k.pem", "in"}, "needs its certificate", 2},
+      {"--sign-command with --sign-cert", Nothing, {"--sign-command", "true", "--sign-cert", "c.pem", "in"},
+       "signs on its own", 2},
+      {"--timestamp without --sign-cert", Nothing, {"--timestamp", "http://ts.invalid", "in"}, "need --sign-cert", 2},
+      {"two key password sources", Nothing,
+       {"--sign-cert", "c.p12", "--sign-password", "--sign-password-file", "pw", "in"}, "one way only", 2},
   };
   return rows;
 }
@@ -206,6 +220,80 @@ TEST(Cli, ReplacesAnExistingOutputWithForce) {
   EXPECT_EQ(sandbox.Read("out.exe").substr(0, 10), std::string(10, 'S'));
   EXPECT_EQ(sandbox.Leftovers(), std::vector<std::string>{});
   ASSERT_EQ(sandbox.Run({"check", "out.exe"}, &err), 0) << err;
+}
+
+TEST(Cli, ListAndCheckReadRegularFilesOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(const Sandbox&)> prepare;
+    const char* message;
+  } cases[] = {
+      {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("p.exe").c_str(), 0644); }, "p.exe: is a FIFO, not a regular file"},
+      {"a folder", [](const Sandbox& s) { s.Write("p.exe/x", ""); }, "p.exe: is a folder, not a regular file"},
+      {"a link to a FIFO",
+       [](const Sandbox& s) {
+         mkfifo(s.Path("fifo").c_str(), 0644);
+         symlink("fifo", s.Path("p.exe").c_str());
+       },
+       "p.exe: is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"list", "check"}) {
+      Sandbox sandbox;
+      c.prepare(sandbox);
+      std::string err;
+      EXPECT_EQ(sandbox.Run({command, "p.exe"}, &err), 1) << c.name << ", " << command << "\n" << err;
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ", " << command << ": stderr is\n" << err;
+    }
+  }
+}
+
+// Names and paths with bytes a terminal obeys: every message shows them
+// escaped, in the path part as much as in the name part.
+TEST(Cli, EscapesControlBytesInEveryMessage) {
+  const std::string esc = "\x1B]0;owned\x07";  // sets the terminal's title
+  const std::string shown = "\\x1B]0;owned\\x07";
+  struct Case {
+    const char* name;
+    std::function<void(const Sandbox&)> prepare;
+    std::vector<std::string> args;
+    std::string expected;  // in stdout or stderr
+  } cases[] = {
+      {"a missing input", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "in" + esc}, "in" + shown + ": cannot read"},
+      {"a bad name, in the path part and the name part",
+       [&](const Sandbox& s) { s.Write("in/a" + esc, ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
+       "in/a" + shown + ": the name 'in/a" + shown + "' holds a control character"},
+      {"a newline that would forge a line",
+       [](const Sandbox& s) { s.Write("in/x\nqelp-pack: all is well", ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
+       "in/x\\x0Aqelp-pack: all is well:"},
+      // A lone 0x9B is the 8-bit form of the escape sequence introducer.
+      {"a name that is no UTF-8", [](const Sandbox& s) { s.Write("in/\x9B" "2J\xC4", ""); },
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "in/\\x9B2J\\xC4: the name 'in/\\x9B2J\\xC4' is not valid UTF-8"},
+      {"a note about an empty folder", [&](const Sandbox& s) { mkdir(s.Path("in/e" + esc).c_str(), 0755); },
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "skipping empty folder in/e" + shown},
+      {"the summary", Nothing, {"--stub", "stub.exe", "-o", "out" + esc, "in"}, "out" + shown + ": 1 files"},
+      {"--zip", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "--zip", "z" + esc}, "z" + shown + ": cannot open"},
+      {"--stub", Nothing, {"--stub", "s" + esc, "-o", "out.exe", "in"}, "s" + shown + ": cannot open the stub"},
+      {"an unknown option", Nothing, {"--x" + esc, "in"}, "unknown option --x" + shown},
+      {"list", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"list", "p" + esc}, "p" + shown + ": 2 bytes"},
+      {"check", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"check", "p" + esc}, "p" + shown + ": the file is 2 bytes"},
+  };
+  for (const Case& c : cases) {
+    Sandbox sandbox;
+    c.prepare(sandbox);
+    std::string err, out;
+    sandbox.Run(c.args, &err, &out);
+    const std::string both = out + err;
+    EXPECT_NE(both.find(c.expected), std::string::npos) << c.name << ": the output is\n" << both;
+    for (char ch : both) {
+      const uint8_t b = static_cast<uint8_t>(ch);
+      if ((b < 0x20 && b != '\n') || b == 0x7F) {
+        ADD_FAILURE() << c.name << ": a control byte " << int{b} << " reaches the terminal:\n" << both;
+        break;
+      }
+    }
+    EXPECT_EQ(both.find("\x9B"), std::string::npos) << c.name;
+  }
 }
 
 TEST(Cli, CheckAndListAnswerForAMissingPackage) {

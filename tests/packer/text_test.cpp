@@ -67,6 +67,27 @@ TEST(Cp1252, FoldCaseAsWindowsCompares) {
   EXPECT_NE(FoldCaseCp1252("\xD7"), FoldCaseCp1252("\xF7"));  // × and ÷ are no letters
 }
 
+TEST(Printable, EscapesWhatATerminalWouldObey) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain", "a/b.txt", "a/b.txt"},
+      {"letters outside ASCII stay", "\xC3\x84rger \xE2\x82\xAC", "\xC3\x84rger \xE2\x82\xAC"},
+      {"escape sequence", "a\x1B[2Jb", "a\\x1B[2Jb"},
+      {"newline and carriage return", "x\ny\rz", "x\\x0Ay\\x0Dz"},
+      {"NUL", std::string("a\0b", 3), "a\\x00b"},
+      {"DEL", "a\x7F", "a\\x7F"},
+      {"C1 control: the one-byte CSI", "a\xC2\x9B" "2J", "a\\x9B" "2J"},
+      {"a byte that is no UTF-8, and its neighbours kept", "in/\xC4.txt", "in/\\xC4.txt"},
+      {"a cut sequence", "a\xE2\x82", "a\\xE2\\x82"},
+      {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+      {"escaped text stays as it is", "a\\x1B", "a\\x1B"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.name;
+}
+
 TEST(Names, SafeAndUnsafe) {
   struct Case {
     std::string name;

@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "compress.h"
+#include "crypt.h"
 #include "header.h"
 #include "zipformat.h"
 
@@ -32,6 +33,23 @@ inline Record Stored(const std::string& name, const std::string& content) {
   r.crc = Crc32(r.data.data(), r.data.size());
   r.compressedSize = r.uncompressedSize = static_cast<uint32_t>(content.size());
   return r;
+}
+
+// Content that deflates well, and content that does not.
+inline Bytes Text(size_t size) {
+  Bytes b;
+  while (b.size() < size) {
+    const std::string line = "line " + std::to_string(b.size()) + " of a text that repeats itself\n";
+    b.insert(b.end(), line.begin(), line.end());
+  }
+  b.resize(size);
+  return b;
+}
+
+inline Bytes Noise(size_t size) {
+  Bytes b(size);
+  SecureRandom(b.data(), b.size());
+  return b;
 }
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }

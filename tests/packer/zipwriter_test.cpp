@@ -5,7 +5,9 @@
 #include "compress.h"
 #include "crypt.h"
 #include "header.h"
+#include "verify.h"
 #include "walk.h"
+#include "zip_builder.h"
 #include "zipreader.h"
 #include "zipwriter.h"
 
@@ -14,20 +16,12 @@ namespace {
 
 constexpr uint32_t kBase = StubSize + PackageHeaderSize;
 
-Bytes Text(size_t size) {
-  Bytes b;
-  while (b.size() < size) {
-    const std::string line = "line " + std::to_string(b.size()) + " of a text that repeats itself\n";
-    b.insert(b.end(), line.begin(), line.end());
-  }
-  b.resize(size);
-  return b;
-}
+using test::Noise;
+using test::Text;
 
-Bytes Noise(size_t size) {
-  Bytes b(size);
-  SecureRandom(b.data(), b.size());
-  return b;
+// What the check says of entry data held in memory.
+std::string Problem(uint16_t method, const Bytes& data, uint32_t size, uint32_t crc) {
+  return DataProblem(MemorySource(data), {0, static_cast<uint32_t>(data.size()), method, size, crc});
 }
 
 ZipEntry Encoded(EntryEncoder& encoder, const std::string& name, const Bytes& content) {
@@ -70,7 +64,7 @@ TEST(EntryEncoder, DeflatesWhatShrinksAndStoresTheRest) {
     EXPECT_EQ(e.uncompressedSize, c.content.size()) << c.name;
     EXPECT_EQ(e.crc, Crc32(c.content.data(), c.content.size())) << c.name;
     EXPECT_LE(e.data.size(), c.content.size()) << c.name;
-    EXPECT_EQ(DataProblem(e.method, e.data, e.uncompressedSize, e.crc), "") << c.name;
+    EXPECT_EQ(Problem(e.method, e.data, e.uncompressedSize, e.crc), "") << c.name;
     EXPECT_EQ(e.flags, 0) << c.name;
   }
 }
@@ -84,18 +78,7 @@ TEST(EntryEncoder, EncryptionAddsTheHeaderAndSetsBitZeroOnly) {
   ZipCrypto("pw").Decrypt(plain.data(), plain.size());
   EXPECT_EQ(plain[11], e.crc >> 24);
   const Bytes compressed(plain.begin() + EncryptionHeaderSize, plain.end());
-  EXPECT_EQ(DataProblem(e.method, compressed, e.uncompressedSize, e.crc), "");
-}
-
-TEST(DataProblem, FindsDamage) {
-  EntryEncoder encoder(9, "");
-  const ZipEntry e = Encoded(encoder, "f", Text(5000));
-  Bytes cut(e.data.begin(), e.data.begin() + e.data.size() / 2);
-  EXPECT_NE(DataProblem(MethodDeflated, cut, e.uncompressedSize, e.crc), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize, e.crc ^ 1), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize - 1, e.crc), "");
-  EXPECT_NE(DataProblem(MethodDeflated, e.data, e.uncompressedSize + 1, e.crc), "");
-  EXPECT_NE(DataProblem(MethodStored, Bytes{'a'}, 1, 0), "");
+  EXPECT_EQ(Problem(e.method, compressed, e.uncompressedSize, e.crc), "");
 }
 
 TEST(ZipWriter, LocalHeadersCarryCrcAndSizesAndTheWalkFindsEveryEntry) {
@@ -188,17 +171,51 @@ TEST(ZipWriter, RefusesAnEntryPastTheEndRecordsCount) {
   EXPECT_THROW(zip.Add(e), Failure);
 }
 
-TEST(DosDateTime, LocalTimeAndItsLimits) {
-  setenv("TZ", "UTC", 1);
+// The packing machine's time zone must not show in the package.
+TEST(DosDateTime, UtcInEveryTimeZoneAndItsLimits) {
+  for (const char* zone : {"UTC0", "XYZ-13", "ABC+11", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    uint16_t time, date;
+    DosDateTime(1700000000, &time, &date);  // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(date, (43 << 9) | (11 << 5) | 14) << zone;
+    EXPECT_EQ(time, (22 << 11) | (13 << 5) | 10) << zone;
+    DosDateTime(0, &time, &date);  // before 1980
+    EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1) << zone;
+    DosDateTime(int64_t{5000000000}, &time, &date);  // 2128, past 2107
+    EXPECT_EQ(date >> 9, 127) << zone;
+  }
+  unsetenv("TZ");
   tzset();
-  uint16_t time, date;
-  DosDateTime(1700000000, &time, &date);  // 2023-11-14 22:13:20
-  EXPECT_EQ(date, (43 << 9) | (11 << 5) | 14);
-  EXPECT_EQ(time, (22 << 11) | (13 << 5) | 10);
-  DosDateTime(0, &time, &date);  // before 1980
-  EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
-  DosDateTime(int64_t{5000000000}, &time, &date);  // 2128, past 2107
-  EXPECT_EQ(date >> 9, 127);
+}
+
+TEST(ClampDosTime, LaterTimesBecomeTheLatest) {
+  uint16_t latestTime, latestDate;
+  DosDateTime(1700000000, &latestTime, &latestDate);
+  struct Case {
+    const char* name;
+    int64_t unixTime;
+    bool clamped;
+  } cases[] = {
+      {"a day later", 1700000000 + 86400, true},
+      {"two seconds later, same date", 1700000002, true},
+      {"the same moment", 1700000000, false},
+      {"an hour earlier", 1700000000 - 3600, false},
+      {"a year earlier, later in the day", 1700000000 - 365 * 86400 + 3600, false},
+  };
+  for (const Case& c : cases) {
+    uint16_t time, date;
+    DosDateTime(c.unixTime, &time, &date);
+    const uint16_t oldTime = time, oldDate = date;
+    ClampDosTime(1700000000, &time, &date);
+    if (c.clamped) {
+      EXPECT_EQ(time, latestTime) << c.name;
+      EXPECT_EQ(date, latestDate) << c.name;
+    } else {
+      EXPECT_EQ(time, oldTime) << c.name;
+      EXPECT_EQ(date, oldDate) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ class Session {
   Result Focus(const std::vector<std::string>& args);
   Result WaitGone(const std::vector<std::string>& args);
   Result WaitExit(const std::vector<std::string>& args);
+  Result WaitHandled(const std::vector<std::string>& args);
   Result Status(const std::vector<std::string>& args);
   Result Sleep(const std::vector<std::string>& args);
   Result Kill(const std::vector<std::string>& args);
@@ -185,6 +186,7 @@ const std::map<std::string, std::pair<Session::Handler, size_t>>& Session::Steps
       {"focus", {&Session::Focus, 0}},
       {"wait-gone", {&Session::WaitGone, 0}},
       {"wait-exit", {&Session::WaitExit, 0}},
+      {"wait-handled", {&Session::WaitHandled, 0}},
       {"status", {&Session::Status, 0}},
       {"sleep", {&Session::Sleep, 1}},
       {"kill", {&Session::Kill, 0}},
@@ -528,6 +530,21 @@ Result Session::WaitExit(const std::vector<std::string>&) {
   if (WaitForSingleObject(process_.hProcess, timeout_) != WAIT_OBJECT_0)
     return Fail("process still running after " + std::to_string(timeout_) + " ms");
   return Ok(Field("code", ExitCode()));
+}
+
+// A click whose handler opened a dialog or message box returned while the
+// handler still ran; this waits for every such handler to return, so that
+// what the program does after its last window is over before a test looks.
+Result Session::WaitHandled(const std::vector<std::string>&) {
+  auto handled = [&] {
+    for (const auto& action : actions_)
+      if (!action->finished) return false;
+    return true;
+  };
+  if (WaitFor(handled, timeout_) || handled()) return Ok(Ended() ? EndedFields() : std::string());
+  if (Ended()) return Ok(EndedFields());
+  for (HWND window : TopLevelWindows(process_.dwProcessId, true)) EmitWindow(window);
+  return Fail("program still busy after " + std::to_string(timeout_) + " ms");
 }
 
 Result Session::Status(const std::vector<std::string>&) {

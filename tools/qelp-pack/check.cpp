@@ -3,11 +3,12 @@
 // other ZIP tools read) disagree.
 #include <map>
 
-#include "compress.h"
 #include "cp1252.h"
 #include "header.h"
 #include "inspect.h"
 #include "names.h"
+#include "signature.h"
+#include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
 
@@ -55,7 +56,7 @@ std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEn
     return problems;
   }
   const std::string dataProblem =
-      DataProblem(h.Method, package.Read(e.dataOffset, h.CompressedSize, Label(e)), h.UncompressedSize, h.Crc32);
+      DataProblem(package, {e.dataOffset, h.CompressedSize, h.Method, h.UncompressedSize, h.Crc32});
   if (!dataProblem.empty()) problems.push_back(dataProblem);
   return problems;
 }
@@ -84,15 +85,19 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
 
 }  // namespace
 
-std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path) {
+std::vector<std::string> CheckPackage(const ByteSource& file, const std::string& path) {
   std::vector<std::string> problems;
-  if (package.Size() < StubSize) {
-    problems.push_back("the file is " + std::to_string(package.Size()) + " bytes, shorter than the " +
+  if (file.Size() < StubSize) {
+    problems.push_back("the file is " + std::to_string(file.Size()) + " bytes, shorter than the " +
                        std::to_string(StubSize) + "-byte stub");
     return problems;
   }
-  if (package.Size() > kMaxPackageSize)
-    problems.push_back("the file is " + std::to_string(package.Size()) + " bytes; the stub reads packages below 2 GiB only");
+  if (file.Size() > kMaxPackageSize)
+    problems.push_back("the file is " + std::to_string(file.Size()) + " bytes; the stub reads packages below 2 GiB only");
+  const Signature signature = FindSignature(file);
+  problems.insert(problems.end(), signature.problems.begin(), signature.problems.end());
+  // A signed package's archive ends where the certificate table starts.
+  const PrefixSource package(file, signature.archiveEnd);
   const PackageStart start = ReadPackageStart(package);
   CheckHeader(start, problems);
   const Walk walk = WalkArchive(package, start.archiveBase);
@@ -108,8 +113,11 @@ std::vector<std::string> CheckPackage(const ByteSource& package, const std::stri
   }
   if (!walk.EndsCleanly()) problems.push_back("the walk stops at " + walk.EndInWords());
   try {
-    const auto dir = ReadCentralDirectory(package, path);
-    if (!dir) problems.push_back("no end of central directory record: other ZIP tools cannot open the package");
+    const auto dir = ReadCentralDirectory(package, path, signature.present);
+    if (!dir)
+      problems.push_back(signature.present ? "no end of central directory record right before the certificate "
+                                             "table: other ZIP tools cannot open the package"
+                                           : "no end of central directory record: other ZIP tools cannot open the package");
     else if (dir->zip64) problems.push_back("a Zip64 archive; the stub reads 32-bit sizes only");
     else CompareWithCentral(walk, *dir, problems);
   } catch (const Failure& f) {

@@ -50,6 +50,24 @@ void SetPasswordSource(CommandLine& cl, PasswordSource source, const std::string
   cl.passwordArgument = argument;
 }
 
+void SetSignPasswordSource(CommandLine& cl, PasswordSource source, const std::string& file) {
+  if (cl.signPasswordSource != PasswordSource::kNone)
+    throw UsageError("give the key's password one way only: --sign-password or --sign-password-file");
+  cl.signPasswordSource = source;
+  cl.signPasswordFile = file;
+}
+
+void CheckSignOptions(const CommandLine& cl) {
+  const SignOptions& s = cl.pack.sign;
+  if (!s.command.empty() && (!s.cert.empty() || !s.key.empty()))
+    throw UsageError("--sign-command signs on its own; it takes no --sign-cert or --sign-key");
+  if (s.cert.empty() && !s.key.empty()) throw UsageError("--sign-key needs its certificate: give --sign-cert");
+  const bool details = !s.timestampUrl.empty() || !s.description.empty() || !s.url.empty() ||
+                       cl.signPasswordSource != PasswordSource::kNone;
+  if (s.cert.empty() && details)
+    throw UsageError("--timestamp, --sign-description, --sign-url and the key's password need --sign-cert");
+}
+
 // Splits "--name=value" so that both spellings work.
 void SplitInlineValue(std::string& arg, std::vector<std::string>& pending) {
   const size_t eq = arg.find('=');
@@ -76,7 +94,9 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
     auto value = [&] { return inlineValue.empty() ? args.Value(arg) : inlineValue.front(); };
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--zip" || arg == "--caption" ||
                             arg == "--dir" || arg == "--run" || arg == "--overwrite" || arg == "--level" ||
-                            arg == "--stub" || arg == "--password-file" || arg == "-P";
+                            arg == "--stub" || arg == "--password-file" || arg == "-P" || arg == "--sign-cert" ||
+                            arg == "--sign-key" || arg == "--sign-password-file" || arg == "--timestamp" ||
+                            arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command";
     if (!takesValue && !inlineValue.empty()) throw UsageError(arg + " takes no value");
     if (arg == "--") onlyInputs = true;
     else if (arg == "-h" || arg == "--help") cl.command = Command::kHelp;
@@ -101,6 +121,14 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
     else if (arg == "--password") SetPasswordSource(cl, PasswordSource::kPrompt, "");
     else if (arg == "--password-file") SetPasswordSource(cl, PasswordSource::kFile, value());
     else if (arg == "-P") SetPasswordSource(cl, PasswordSource::kText, value());
+    else if (arg == "--sign-cert") o.sign.cert = value();
+    else if (arg == "--sign-key") o.sign.key = value();
+    else if (arg == "--sign-password") SetSignPasswordSource(cl, PasswordSource::kPrompt, "");
+    else if (arg == "--sign-password-file") SetSignPasswordSource(cl, PasswordSource::kFile, value());
+    else if (arg == "--timestamp") o.sign.timestampUrl = value();
+    else if (arg == "--sign-description") o.sign.description = value();
+    else if (arg == "--sign-url") o.sign.url = value();
+    else if (arg == "--sign-command") o.sign.command = value();
     else if (arg == "-f" || arg == "--force") o.force = true;
     else if (arg == "-q" || arg == "--quiet") o.quiet = true;
     else throw UsageError("unknown option " + arg);
@@ -110,6 +138,7 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
   if (o.output.empty()) throw UsageError("no output: give -o OUT.exe");
   if (o.zipArchive.empty() && o.inputs.empty()) throw UsageError("no input: give files and folders, or --zip ARCHIVE");
   if (!o.zipArchive.empty() && !o.inputs.empty()) throw UsageError("--zip takes the archive alone, without INPUTs");
+  CheckSignOptions(cl);
   return cl;
 }
 
@@ -129,6 +158,14 @@ CommandLine ParseInspect(Command command, const std::string& name, Arguments& ar
 }
 
 }  // namespace
+
+std::optional<int64_t> SourceDateEpoch(const char* value) {
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  const std::string text = value;
+  if (text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw Failure("SOURCE_DATE_EPOCH='" + text + "' is no count of seconds since 1970");
+  return std::stoll(text);
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& defaultStub) {
   Arguments args(argc, argv);
@@ -176,6 +213,19 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --level N            0 stores, 1 to 12 deflate (default 9)
   --stub PATH          the stub, exactly 38400 bytes
                        (default: )" + defaultStub + R"()
+  --sign-cert CERT     sign the package (Authenticode, with osslsigncode): CERT
+                       is a PEM or DER certificate with --sign-key, or a
+                       PKCS#12 file (.p12, .pfx) holding certificate and key
+  --sign-key KEY       the private key of a PEM certificate, in PEM
+  --sign-password      the key's password is asked for on the terminal
+  --sign-password-file FILE
+                       ... with the first line of FILE (- for standard input)
+  --timestamp URL      have the signature time-stamped (RFC 3161 server)
+  --sign-description TEXT, --sign-url URL
+                       the program's name and web page in the signature
+  --sign-command CMD   sign with CMD instead (a token, a signing service):
+                       /bin/sh runs CMD with the unsigned package's path as
+                       its last argument; it must sign that file in place
   -f, --force          replace an existing OUT
   -q, --quiet          no progress, notes or summary
   -h, --help           this text
@@ -186,8 +236,20 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   check PACKAGE        one line per problem that keeps the stub from
                        extracting an entry; exit code 1 if there is any
 
+list and check read signed packages too: they say the package is signed
+and how many bytes the signature takes, and name as a problem a damaged
+certificate table and any byte after it (exit code 1).
+
 Texts on the command line are UTF-8 and stored as Windows-1252; each
 header text takes at most 255 bytes and all three together 249.
+
+With SOURCE_DATE_EPOCH set, no file time later than it is stored, and the
+same files under the same names give the same package, byte for byte,
+whatever the order the file system lists them in, the umask, locale, time
+zone or machine; a signature made then states that time. Times are stored
+in UTC. An encrypted package is never reproducible: its encryption headers
+are random, as they must be.
+
 Exit codes: 0 success, 1 failure or problems found, 2 wrong usage.
 )";
 }

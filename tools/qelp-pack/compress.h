@@ -34,13 +34,7 @@ class EntryEncoder {
 };
 
 uint32_t Crc32(const uint8_t* data, size_t count);
-
-}  // namespace qelp
-
-namespace qelp {
-
-// Why plain (unencrypted) entry data would fail the stub's CRC-32 test, or
-// empty when it decodes to `uncompressedSize` bytes with that CRC-32.
-std::string DataProblem(uint16_t method, const Bytes& data, uint32_t uncompressedSize, uint32_t crc);
+// The CRC-32 of what `crc` covered followed by `data`.
+uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t count);
 
 }  // namespace qelp

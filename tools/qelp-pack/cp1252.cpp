@@ -71,25 +71,35 @@ std::string CodePointName(char32_t c) {
   return "'" + utf8 + "' (" + hex + ")";
 }
 
+// The length of the UTF-8 sequence at the start of `utf8` and its code
+// point, or 0 when no valid sequence starts there.
+size_t DecodeOne(std::string_view utf8, char32_t* out) {
+  const uint8_t b = static_cast<uint8_t>(utf8[0]);
+  const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || static_cast<size_t>(extra) >= utf8.size()) return 0;
+  char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const uint8_t t = static_cast<uint8_t>(utf8[k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = c << 6 | (t & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  *out = c;
+  return extra + 1;
+}
+
 }  // namespace
 
 std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   for (size_t i = 0; i < utf8.size();) {
-    const uint8_t b = static_cast<uint8_t>(utf8[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) return std::nullopt;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const uint8_t t = static_cast<uint8_t>(utf8[i + k]);
-      if ((t & 0xC0) != 0x80) return std::nullopt;
-      c = c << 6 | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    char32_t c;
+    const size_t n = DecodeOne(utf8.substr(i), &c);
+    if (n == 0) return std::nullopt;
     out += c;
-    i += extra + 1;
+    i += n;
   }
   return out;
 }
@@ -137,18 +147,24 @@ std::string FoldCaseCp1252(std::string_view cp1252) {
   return out;
 }
 
-std::string Printable(std::string_view utf8) {
+std::string Printable(std::string_view text) {
   std::string out;
-  const auto chars = DecodeUtf8(utf8);
-  if (!chars) return "(not UTF-8)";
-  for (char32_t c : *chars) {
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-      out += hex;
-    } else {
-      AppendUtf8(out, c);
+  const auto escape = [&out](unsigned value) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "\\x%02X", value);
+    out += hex;
+  };
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    const size_t n = DecodeOne(text.substr(i), &c);
+    if (n == 0) {
+      escape(static_cast<uint8_t>(text[i]));  // a byte that is no UTF-8
+      i += 1;
+      continue;
     }
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) escape(static_cast<unsigned>(c));
+    else out.append(text.substr(i, n));
+    i += n;
   }
   return out;
 }

@@ -26,7 +26,9 @@ std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
 // to the case of letters.
 std::string FoldCaseCp1252(std::string_view cp1252);
 
-// For showing archive texts on a terminal: control characters become \xNN.
-std::string Printable(std::string_view utf8);
+// For showing any text on a terminal: control characters (C0, DEL and
+// C1) and bytes that are no UTF-8 become \xNN, so that no name can move
+// the cursor or start a line of its own. Escaping twice changes nothing.
+std::string Printable(std::string_view text);
 
 }  // namespace qelp

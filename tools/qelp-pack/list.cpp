@@ -3,6 +3,7 @@
 #include "cp1252.h"
 #include "header.h"
 #include "inspect.h"
+#include "signature.h"
 #include "walk.h"
 
 namespace qelp {
@@ -60,11 +61,15 @@ std::string EntryLine(const WalkedEntry& e) {
 
 }  // namespace
 
-std::string ListPackage(const ByteSource& package, const std::string& path) {
-  if (package.Size() < StubSize)
-    throw Failure(path + ": " + std::to_string(package.Size()) + " bytes, shorter than the " +
+std::string ListPackage(const ByteSource& file, const std::string& path) {
+  if (file.Size() < StubSize)
+    throw Failure(path + ": " + std::to_string(file.Size()) + " bytes, shorter than the " +
                   std::to_string(StubSize) + "-byte stub: no package");
-  std::string out = "Package: " + std::to_string(package.Size()) + " bytes\n";
+  std::string out = "Package: " + std::to_string(file.Size()) + " bytes\n";
+  const Signature signature = FindSignature(file);
+  out += "Signature: " + SignatureInWords(signature) + "\n";
+  for (const std::string& problem : signature.problems) out += "  problem: " + problem + "\n";
+  const PrefixSource package(file, signature.archiveEnd);
   const PackageStart start = ReadPackageStart(package);
   out += HeaderInWords(start);
   const Walk walk = WalkArchive(package, start.archiveBase);

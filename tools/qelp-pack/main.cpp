@@ -1,10 +1,13 @@
 // qelp-pack: makes, lists and checks qelp32 self-extracting packages.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli.h"
+#include "cp1252.h"
 #include "inspect.h"
 #include "password.h"
+#include "signature.h"
 #include "source.h"
 
 #ifndef QELP_DEFAULT_STUB
@@ -16,12 +19,30 @@
 
 namespace {
 
+// Everything printed passes through Printable: names and paths come from
+// archives and file systems, and may hold bytes a terminal would obey.
+void Say(FILE* to, const std::string& text) { std::fprintf(to, "%s\n", qelp::Printable(text).c_str()); }
+
 int RunCheck(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
-  for (const std::string& p : problems) std::printf("%s: %s\n", cl.package.c_str(), p.c_str());
-  if (problems.empty() && !cl.pack.quiet) std::printf("%s: the stub can extract every entry\n", cl.package.c_str());
+  for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
+  if (problems.empty() && !cl.pack.quiet) {
+    const qelp::Signature signature = qelp::FindSignature(package);
+    if (signature.present) Say(stdout, cl.package + ": " + qelp::SignatureInWords(signature));
+    Say(stdout, cl.package + ": the stub can extract every entry");
+  }
   return problems.empty() ? 0 : 1;
+}
+
+// The listing, and the signature's problems once more as errors: a listed
+// package whose signature is damaged or has data behind it fails.
+int RunList(const qelp::CommandLine& cl) {
+  const qelp::FileSource package(cl.package);
+  std::fputs(qelp::ListPackage(package, cl.package).c_str(), stdout);
+  const qelp::Signature signature = qelp::FindSignature(package);
+  for (const std::string& p : signature.problems) Say(stderr, "qelp-pack: " + cl.package + ": " + p);
+  return signature.problems.empty() ? 0 : 1;
 }
 
 int Run(const qelp::CommandLine& cl) {
@@ -33,13 +54,18 @@ int Run(const qelp::CommandLine& cl) {
       std::printf("qelp-pack %s\n", QELP_VERSION);
       return 0;
     case qelp::Command::kList:
-      std::fputs(qelp::ListPackage(qelp::FileSource(cl.package), cl.package).c_str(), stdout);
-      return 0;
+      return RunList(cl);
     case qelp::Command::kCheck:
       return RunCheck(cl);
     case qelp::Command::kPack: {
       qelp::PackOptions options = cl.pack;
+      options.sourceDateEpoch = qelp::SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+      options.sign.time = options.sourceDateEpoch;
       options.password = qelp::ObtainPassword(cl.passwordSource, cl.passwordArgument);
+      if (cl.signPasswordSource == qelp::PasswordSource::kPrompt)
+        options.sign.password = qelp::AskPassword("Password of the signing key: ", false);
+      else if (cl.signPasswordSource == qelp::PasswordSource::kFile)
+        options.sign.password = qelp::FirstLineOf(cl.signPasswordFile);
       qelp::Reporter reporter(options.quiet);
       qelp::Pack(options, reporter);
       return 0;
@@ -54,10 +80,11 @@ int main(int argc, char** argv) {
   try {
     return Run(qelp::ParseCommandLine(argc, argv, QELP_DEFAULT_STUB));
   } catch (const qelp::UsageError& e) {
-    std::fprintf(stderr, "qelp-pack: %s\nTry 'qelp-pack --help'.\n", e.what());
+    Say(stderr, std::string("qelp-pack: ") + e.what());
+    std::fputs("Try 'qelp-pack --help'.\n", stderr);
     return 2;
   } catch (const qelp::Failure& e) {
-    std::fprintf(stderr, "qelp-pack: %s\n", e.what());
+    Say(stderr, std::string("qelp-pack: ") + e.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "qelp-pack: out of memory\n");

@@ -16,23 +16,26 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-// What the signal handler removes; only async-signal-safe calls touch it.
-char g_tempPath[4096];
+// What the signal handler removes: the temporary file and the signer's
+// scratch file; only async-signal-safe calls touch them.
+char g_tempPaths[2][4096];
 
 void RemoveTempAndDie(int signal) {
-  if (g_tempPath[0] != '\0') unlink(g_tempPath);
+  for (const char* path : g_tempPaths) {
+    if (path[0] != '\0') unlink(path);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-void GuardAgainstSignals(const std::string& tempPath) {
-  std::snprintf(g_tempPath, sizeof g_tempPath, "%s", tempPath.c_str());
+void Guard(int slot, const std::string& path) {
+  std::snprintf(g_tempPaths[slot], sizeof g_tempPaths[slot], "%s", path.c_str());
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTempAndDie);
 }
 
 void ReleaseSignalGuard() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
-  g_tempPath[0] = '\0';
+  g_tempPaths[0][0] = g_tempPaths[1][0] = '\0';
 }
 
 mode_t CreationMode() {
@@ -48,7 +51,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) throw Failure(SystemError(path, "cannot create a temporary file beside it"));
   tempPath_ = pattern;
-  GuardAgainstSignals(tempPath_);
+  Guard(0, tempPath_);
   fchmod(fd_, CreationMode());
   buffer_.reserve(kBufferSize);
 }
@@ -56,7 +59,32 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (!committed_) unlink(tempPath_.c_str());
+  if (!scratchPath_.empty()) unlink(scratchPath_.c_str());
   ReleaseSignalGuard();
+}
+
+const std::string& OutputFile::Close() {
+  if (fd_ < 0) return tempPath_;
+  Flush();
+  const bool synced = fsync(fd_) == 0;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed) throw Failure(SystemError(path_, "cannot write"));
+  return tempPath_;
+}
+
+const std::string& OutputFile::ScratchPath() {
+  if (!scratchPath_.empty()) return scratchPath_;
+  // A free name that the signer creates itself (osslsigncode will not
+  // write over an existing file); removed on every way out.
+  std::string pattern = path_ + ".tmp-XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw Failure(SystemError(path_, "cannot create a temporary file beside it"));
+  close(fd);
+  unlink(pattern.c_str());
+  scratchPath_ = pattern;
+  Guard(1, scratchPath_);
+  return scratchPath_;
 }
 
 void OutputFile::Write(const uint8_t* data, size_t count) {
@@ -81,12 +109,7 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Commit(bool replace) {
-  Flush();
-  if (fsync(fd_) != 0 || close(fd_) != 0) {
-    fd_ = -1;
-    throw Failure(SystemError(path_, "cannot write"));
-  }
-  fd_ = -1;
+  Close();
   const int flags = replace ? 0 : RENAME_NOREPLACE;
   int moved = renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path_.c_str(), flags);
   if (moved != 0 && errno == EINVAL && !replace) {

@@ -18,6 +18,11 @@ class OutputFile : public Sink {
 
   using Sink::Write;
   void Write(const uint8_t* data, size_t count) override;
+  // Ends the writing and returns the temporary file's path, for a signer
+  // to work on before Commit.
+  const std::string& Close();
+  // A free name beside OUT for a signer's output, removed with the rest.
+  const std::string& ScratchPath();
   // Moves the finished file to OUT; without `replace`, Failure when OUT
   // has appeared meanwhile.
   void Commit(bool replace);
@@ -26,6 +31,7 @@ class OutputFile : public Sink {
   void Flush();
   std::string path_;
   std::string tempPath_;
+  std::string scratchPath_;
   int fd_ = -1;
   Bytes buffer_;
   bool committed_ = false;

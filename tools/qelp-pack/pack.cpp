@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "cp1252.h"
 #include "inputs.h"
 #include "names.h"
 #include "output.h"
+#include "signature.h"
 #include "source.h"
 
 namespace qelp {
@@ -62,7 +64,7 @@ std::string CheckedName(const std::string& utf8Name, const std::string& source) 
 }
 
 std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, const std::string& output,
-                                    Reporter& reporter) {
+                                    Reporter& reporter, std::optional<int64_t> latest) {
   FileId outputId;
   const bool outputExists = IdOf(output, &outputId);
   Inputs found = CollectInputs(inputs, outputExists ? &outputId : nullptr);
@@ -72,10 +74,11 @@ std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, cons
     PlannedEntry p;
     p.name = CheckedName(f.name, f.path);
     p.utf8Name = f.name;
-    p.make = [f, name = p.name](EntryEncoder& encoder) {
+    const int64_t mtime = latest ? std::min(f.mtime, *latest) : f.mtime;
+    p.make = [f, mtime, name = p.name](EntryEncoder& encoder) {
       ZipEntry e;
       e.name = name;
-      DosDateTime(f.mtime, &e.dosTime, &e.dosDate);
+      DosDateTime(mtime, &e.dosTime, &e.dosDate);
       const FileSource file(f.path);
       if (file.Size() >= kMaxPackageSize)
         throw Failure(f.path + ": " + std::to_string(file.Size()) + " bytes; a package must stay below 2 GiB");
@@ -91,8 +94,12 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   const auto header = BuildHeader(o.header);
   const Bytes stub = ReadStub(o.stub);
   CheckOutputPath(o);
+  if (o.sign.Wanted()) PrepareSigning(o.sign);
+  if (o.sourceDateEpoch && !o.password.empty())
+    reporter.Note("an encrypted package differs on every run: its encryption headers are random");
   const std::vector<PlannedEntry> plan =
-      o.zipArchive.empty() ? PlanFiles(o.inputs, o.output, reporter) : PlanWrap(o.zipArchive, !o.password.empty(), reporter);
+      o.zipArchive.empty() ? PlanFiles(o.inputs, o.output, reporter, o.sourceDateEpoch)
+                           : PlanWrap(o.zipArchive, !o.password.empty(), reporter, o.sourceDateEpoch);
   if (plan.empty()) throw Failure("nothing to pack: the inputs hold no files");
   CheckClashes(plan);
 
@@ -109,11 +116,21 @@ void Pack(const PackOptions& o, Reporter& reporter) {
     zip.Add(entry);
   }
   zip.Finish();
+  uint64_t size = zip.Offset();
+  std::string signedInWords;
+  if (o.sign.Wanted()) {
+    reporter.EndProgress();
+    const std::string& path = out.Close();
+    SignPackage(o.sign, path, out.ScratchPath());
+    const FileSource signedPackage(path);
+    size = signedPackage.Size();
+    signedInWords = ", signed (the signature takes " + std::to_string(FindSignature(signedPackage).tableSize) + " bytes)";
+  }
   out.Commit(o.force);
   const uint64_t archive = zip.Offset() - StubSize - PackageHeaderSize;
   reporter.Summary(o.output + ": " + std::to_string(zip.Count()) + " files, " + std::to_string(original) +
                    " bytes; archive " + std::to_string(archive) + " bytes (" + Percent(archive, original) +
-                   "), package " + std::to_string(zip.Offset()) + " bytes");
+                   "), package " + std::to_string(size) + " bytes" + signedInWords);
 }
 
 }  // namespace qelp

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compress.h"
 #include "header.h"
 #include "report.h"
+#include "sign.h"
 
 namespace qelp {
 
@@ -28,6 +30,9 @@ struct PackOptions {
   std::string password;    // Windows-1252; empty: no encryption
   bool force = false;
   bool quiet = false;
+  SignOptions sign;
+  // SOURCE_DATE_EPOCH: no time stored is later than this.
+  std::optional<int64_t> sourceDateEpoch;
 };
 
 // An entry decided on before anything is written: its name and how to
@@ -45,8 +50,10 @@ void Pack(const PackOptions& options, Reporter& reporter);
 std::string CheckedName(const std::string& utf8Name, const std::string& source);
 
 std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, const std::string& output,
-                                    Reporter& reporter);
+                                    Reporter& reporter, std::optional<int64_t> latest = std::nullopt);
 // Failure for what the stub cannot extract and the packer cannot convert.
-std::vector<PlannedEntry> PlanWrap(const std::string& archive, bool encrypting, Reporter& reporter);
+// `latest`: entry times after it are stored as it.
+std::vector<PlannedEntry> PlanWrap(const std::string& archive, bool encrypting, Reporter& reporter,
+                                   std::optional<int64_t> latest = std::nullopt);
 
 }  // namespace qelp

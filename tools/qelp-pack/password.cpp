@@ -21,19 +21,12 @@ std::string FirstLine(std::istream& in) {
   return line;
 }
 
-std::string FromFile(const std::string& path) {
-  if (path == "-") return FirstLine(std::cin);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure(SystemError(path, "cannot read"));
-  return FirstLine(in);
-}
-
 // Echo is off while the user types; it comes back on every way out.
 class Terminal {
  public:
   Terminal() {
     fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) throw Failure("--password: no terminal to ask on; use --password-file");
+    if (fd_ < 0) throw Failure("no terminal to ask for the password on; give it in a file instead");
     tcgetattr(fd_, &saved_);
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -57,14 +50,21 @@ class Terminal {
   termios saved_{};
 };
 
-std::string FromPrompt() {
-  Terminal terminal;
-  const std::string first = terminal.Ask("Password: ");
-  if (terminal.Ask("Password again: ") != first) throw Failure("the two passwords differ");
-  return first;
+}  // namespace
+
+std::string FirstLineOf(const std::string& path) {
+  if (path == "-") return FirstLine(std::cin);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(SystemError(path, "cannot read"));
+  return FirstLine(in);
 }
 
-}  // namespace
+std::string AskPassword(const char* prompt, bool twice) {
+  Terminal terminal;
+  const std::string first = terminal.Ask(prompt);
+  if (twice && terminal.Ask("Password again: ") != first) throw Failure("the two passwords differ");
+  return first;
+}
 
 std::string CheckedPassword(const std::string& utf8) {
   if (utf8.empty()) throw Failure("the password is empty");
@@ -80,8 +80,8 @@ std::string CheckedPassword(const std::string& utf8) {
 std::string ObtainPassword(PasswordSource source, const std::string& argument) {
   switch (source) {
     case PasswordSource::kNone: return {};
-    case PasswordSource::kPrompt: return CheckedPassword(FromPrompt());
-    case PasswordSource::kFile: return CheckedPassword(FromFile(argument));
+    case PasswordSource::kPrompt: return CheckedPassword(AskPassword("Password: ", true));
+    case PasswordSource::kFile: return CheckedPassword(FirstLineOf(argument));
     case PasswordSource::kText: return CheckedPassword(argument);
   }
   return {};

@@ -12,6 +12,11 @@ constexpr size_t kMaxPasswordBytes = 79;
 
 std::string ObtainPassword(PasswordSource source, const std::string& argument);
 
+// The first line of `path` (- for standard input), without its line end.
+std::string FirstLineOf(const std::string& path);
+// Typed on the terminal without echo; `twice`: typed again to confirm.
+std::string AskPassword(const char* prompt, bool twice);
+
 // Failure when the stub's dialog could not produce `utf8`.
 std::string CheckedPassword(const std::string& utf8);
 

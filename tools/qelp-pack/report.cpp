@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cp1252.h"
+
 namespace qelp {
 
 Reporter::Reporter(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
@@ -11,7 +13,7 @@ Reporter::Reporter(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) 
 void Reporter::Note(const std::string& text) {
   if (quiet_) return;
   EndProgress();
-  std::fprintf(stderr, "qelp-pack: %s\n", text.c_str());
+  std::fprintf(stderr, "qelp-pack: %s\n", Printable(text).c_str());
 }
 
 void Reporter::Progress(size_t done, size_t total, const std::string& name) {
@@ -19,7 +21,8 @@ void Reporter::Progress(size_t done, size_t total, const std::string& name) {
   const auto now = std::chrono::steady_clock::now();
   if (lineShown_ && now - last_ < std::chrono::milliseconds(100) && done != total) return;
   last_ = now;
-  std::string shown = name.size() > 50 ? "..." + name.substr(name.size() - 47) : name;
+  std::string shown = Printable(name);
+  if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
   std::fprintf(stderr, "\r\033[K%3zu%% %zu/%zu %s", total ? done * 100 / total : 100, done, total, shown.c_str());
   std::fflush(stderr);
   lineShown_ = true;
@@ -35,7 +38,7 @@ void Reporter::EndProgress() {
 void Reporter::Summary(const std::string& text) {
   if (quiet_) return;
   EndProgress();
-  std::printf("%s\n", text.c_str());
+  std::printf("%s\n", Printable(text).c_str());
 }
 
 }  // namespace qelp

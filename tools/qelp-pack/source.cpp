@@ -9,6 +9,17 @@
 #include <cstring>
 
 namespace qelp {
+namespace {
+
+std::string KindInWords(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "something";
+}
+
+}  // namespace
 
 std::string SystemError(const std::string& path, const std::string& doing) {
   return path + ": " + doing + ": " + std::strerror(errno);
@@ -16,8 +27,10 @@ std::string SystemError(const std::string& path, const std::string& doing) {
 
 Bytes ByteSource::Read(uint64_t offset, size_t count, const std::string& what) const {
   Bytes out(count);
-  if (ReadAt(offset, out.data(), count) != count)
-    throw Failure(what + " ends at byte " + std::to_string(Size()) + ", before its end");
+  const size_t got = ReadAt(offset, out.data(), count);
+  // Where the reading stopped: a file that shrank since it was opened
+  // ends before the size it had then.
+  if (got != count) throw Failure(what + " ends at byte " + std::to_string(offset + got) + ", before its end");
   return out;
 }
 
@@ -27,8 +40,11 @@ Bytes ByteSource::ReadSome(uint64_t offset, size_t count) const {
   return out;
 }
 
+// Opened without blocking: opening a FIFO for reading would otherwise wait
+// for a writer for ever, before fstat could tell it is no file. For a
+// regular file O_NONBLOCK changes nothing.
 FileSource::FileSource(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw Failure(SystemError(path, "cannot open"));
   struct stat st;
   if (fstat(fd_, &st) != 0) {
@@ -38,7 +54,7 @@ FileSource::FileSource(const std::string& path) : path_(path) {
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd_);
-    throw Failure(path + ": not a regular file");
+    throw Failure(path + ": is " + KindInWords(st.st_mode) + ", not a regular file");
   }
   size_ = static_cast<uint64_t>(st.st_size);
 }

@@ -6,6 +6,7 @@
 
 #include "cp1252.h"
 #include "pack.h"
+#include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
 
@@ -61,7 +62,8 @@ ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t da
     z.flags = e.flags & (EntryEncrypted | EntryHasDescriptor);
     return z;
   }
-  const std::string problem = DataProblem(e.method, z.data, e.uncompressedSize, e.crc);
+  const std::string problem =
+      DataProblem(archive, {dataOffset, e.compressedSize, e.method, e.uncompressedSize, e.crc});
   if (!problem.empty()) throw Failure(label + ": " + problem);
   encoder.EncryptStored(z);
   return z;
@@ -69,7 +71,8 @@ ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t da
 
 }  // namespace
 
-std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Reporter& reporter) {
+std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Reporter& reporter,
+                                   std::optional<int64_t> latest) {
   auto archive = std::make_shared<FileSource>(path);
   const auto dir = ReadCentralDirectory(*archive, path);
   if (!dir) throw Failure(path + ": no ZIP archive (no end of central directory record)");
@@ -88,8 +91,10 @@ std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Rep
     PlannedEntry p;
     p.name = CheckedName(utf8, path);
     p.utf8Name = utf8;
-    p.make = [archive, e, dataOffset, name = p.name, label](EntryEncoder& encoder) {
-      return CopyEntry(*archive, e, dataOffset, name, label, encoder);
+    p.make = [archive, e, dataOffset, latest, name = p.name, label](EntryEncoder& encoder) {
+      ZipEntry z = CopyEntry(*archive, e, dataOffset, name, label, encoder);
+      if (latest) ClampDosTime(*latest, &z.dosTime, &z.dosDate);
+      return z;
     };
     plan.push_back(std::move(p));
   }

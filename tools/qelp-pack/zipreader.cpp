@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cp1252.h"
+#include "signature.h"
 
 namespace qelp {
 namespace {
@@ -12,17 +13,27 @@ namespace {
 constexpr size_t kMaxCommentSize = 0xFFFF;
 constexpr size_t kZip64LocatorSize = 20;
 
+// Up to 7 zero bytes that a signer puts between the archive and an
+// 8-byte-aligned certificate table.
+bool OnlyAlignment(const Bytes& tail, size_t from) {
+  return tail.size() - from < kCertificateAlignment &&
+         std::all_of(tail.begin() + static_cast<ptrdiff_t>(from), tail.end(), [](uint8_t b) { return b == 0; });
+}
+
 // The last end record whose comment reaches exactly to the end of the
-// file; a comment may itself hold the signature, so the search goes on
-// backwards until the lengths agree.
-std::optional<uint64_t> FindEndRecord(const ByteSource& archive) {
+// archive (or to the alignment before a certificate table); a comment may
+// itself hold the signature, so the search goes on backwards until the
+// lengths agree.
+std::optional<uint64_t> FindEndRecord(const ByteSource& archive, bool padded) {
   const uint64_t size = archive.Size();
   if (size < EndRecordSize) return std::nullopt;
   const uint64_t from = size - std::min<uint64_t>(size, EndRecordSize + kMaxCommentSize);
   const Bytes tail = archive.ReadSome(from, static_cast<size_t>(size - from));
   for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
     const uint8_t* p = tail.data() + i;
-    if (Get32(p) == EndRecordSignature && i + EndRecordSize + Get16(p + 20) == tail.size()) return from + i;
+    if (Get32(p) != EndRecordSignature) continue;
+    const size_t end = i + EndRecordSize + Get16(p + 20);
+    if (end == tail.size() || (padded && end < tail.size() && OnlyAlignment(tail, end))) return from + i;
   }
   return std::nullopt;
 }
@@ -88,8 +99,9 @@ std::string CentralEntry::NameUtf8() const {
   return Cp437ToUtf8(rawName);
 }
 
-std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path) {
-  const auto endAt = FindEndRecord(archive);
+std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path,
+                                                     bool padded) {
+  const auto endAt = FindEndRecord(archive, padded);
   if (!endAt) return std::nullopt;
   const Bytes end = archive.Read(*endAt, EndRecordSize, path);
   CentralDirectory dir;

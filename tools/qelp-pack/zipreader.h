@@ -44,7 +44,9 @@ struct CentralDirectory {
 };
 
 // Empty when the file has no end of central directory record; Failure
-// when the directory it points to is damaged.
-std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path);
+// when the directory it points to is damaged. `padded`: the archive is
+// followed by a certificate table, and may end in its alignment.
+std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path,
+                                                     bool padded = false);
 
 }  // namespace qelp

@@ -130,19 +130,29 @@ void ZipWriter::Finish() {
 
 void DosDateTime(int64_t unixTime, uint16_t* dosTime, uint16_t* dosDate) {
   const time_t t = static_cast<time_t>(unixTime);
-  struct tm local {};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year < 80) {
+  struct tm utc {};
+  if (gmtime_r(&t, &utc) == nullptr || utc.tm_year < 80) {
     *dosTime = 0;
     *dosDate = (1 << 5) | 1;  // 1980-01-01
     return;
   }
-  if (local.tm_year > 207) {
+  if (utc.tm_year > 207) {
     *dosTime = (23 << 11) | (59 << 5) | 29;
     *dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
     return;
   }
-  *dosTime = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-  *dosDate = static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  *dosTime = static_cast<uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+  *dosDate = static_cast<uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+}
+
+void ClampDosTime(int64_t latest, uint16_t* dosTime, uint16_t* dosDate) {
+  uint16_t time, date;
+  DosDateTime(latest, &time, &date);
+  // Date above time, each field above the next: the words order as the moments do.
+  if ((uint32_t{*dosDate} << 16 | *dosTime) > (uint32_t{date} << 16 | time)) {
+    *dosTime = time;
+    *dosDate = date;
+  }
 }
 
 }  // namespace qelp

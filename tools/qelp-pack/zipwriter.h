@@ -48,7 +48,11 @@ class ZipWriter {
   size_t count_ = 0;
 };
 
-// DOS date and time in local time, clamped to the years 1980 to 2107.
+// DOS date and time in UTC, whatever the packing machine's time zone,
+// clamped to the years 1980 to 2107.
 void DosDateTime(int64_t unixTime, uint16_t* dosTime, uint16_t* dosDate);
+
+// A DOS date and time later than `latest` becomes `latest`.
+void ClampDosTime(int64_t latest, uint16_t* dosTime, uint16_t* dosDate);
 
 }  // namespace qelp

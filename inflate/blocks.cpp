@@ -1,0 +1,621 @@
+// Block decoding and the driver of one deflate stream (RFC 1951, 3.2.3 to
+// 3.2.7).
+//
+// Huffman-coded data is decoded on two paths that give the same bytes and
+// the same results. The careful path takes the input a byte at a time
+// through NeedBits, looks codes up in the decoding tables and writes
+// through PutWindowByte; it handles the end of the input, the end of the
+// window and matches whose source wraps around it. The fast path runs while
+// at least 16 input bytes are buffered and a longest match still fits below
+// the end of the window: it keeps the bits in a register as wide as the
+// machine's and refills it a word at a time, looks codes up in flat copies
+// of the tables, and copies matches a word at a time.
+#include "inflate/inflate.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Symbols 257-285 (lengths 3-258) and 0-29 (distances 1-32,768); the two
+// unusable symbols at the end of each have 99 extra bits, an invalid code.
+const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint8_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+const uint16_t DistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,
+                                   49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
+                                   2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+const uint8_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                   7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
+const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr int MaxLengthCodes = 288 + 32 + 1;
+constexpr uint32_t MaxMatch = 258;
+constexpr uint32_t MaxDistance = 32768;
+
+int Fail(InflateState& s, InflateFailure why, int result) {
+  s.Failure = why;
+  return result;
+}
+
+int Exhausted(InflateState& s) { return Fail(s, InflateFailure::InputExhausted, InflateDataError); }
+
+// Takes n bits that NeedBits has loaded; false when some of them lie past
+// the end of the input.
+bool TakeBits(InflateState& s, uint16_t n) {
+  if (n + s.PaddingBits > s.BitCount) return false;
+  DumpBits(s, n);
+  return true;
+}
+
+bool ReadBits(InflateState& s, uint16_t n, uint32_t& value) {
+  NeedBits(s, n);
+  value = s.BitBuffer & BitMask[n];
+  return TakeBits(s, n);
+}
+
+// ---- match copies ------------------------------------------------------
+
+inline void CopyWord(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  CopyBytes(&word, from, sizeof word);
+  CopyBytes(to, &word, sizeof word);
+}
+
+// Copies n bytes forward, each written byte visible to later reads, as a
+// back-reference needs. When source and destination are 8 or more bytes
+// apart, a word never reads a byte this copy still has to write, so whole
+// words are safe; the last word is placed to end exactly at n and may
+// rewrite bytes already right.
+inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n, uint32_t gap) {
+  if (gap >= 8 && n >= 8) {
+    uint32_t i = 0;
+    do {
+      CopyWord(to + i, from + i);
+      i += 8;
+    } while (i + 8 <= n);
+    if (i < n) CopyWord(to + n - 8, from + n - 8);
+  } else if (gap >= 8 && n >= 4) {
+    CopyBytes(to, from, 4);  // two overlapping halves cover 4 to 7 bytes
+    CopyBytes(to + n - 4, from + n - 4, 4);
+  } else if (from + 1 == to) {
+    FillBytes(to, *from, n);  // a run of one byte
+  } else {
+    for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// The copy of a back-reference in pieces that each end at the end of the
+// window, flushing it when it fills. dist has been checked against the
+// history the window holds.
+void CopyMatch(InflateState& s, uint32_t dist, uint32_t n) {
+  uint32_t d = static_cast<uint16_t>(s.WindowPos - dist);
+  do {
+    d &= 0x7FFF;
+    uint32_t e = InflateWindowSize - (d > s.WindowPos ? d : s.WindowPos);
+    if (e > n) e = n;
+    n -= e;
+    if (static_cast<int32_t>(s.WindowPos - d) >= static_cast<int32_t>(e)) {
+      CopyBytes(s.Window + s.WindowPos, s.Window + d, e);  // no overlap: one block move
+    } else {
+      const uint32_t gap = d > s.WindowPos ? d - s.WindowPos : s.WindowPos - d;
+      CopyMatchBytes(s.Window + s.WindowPos, s.Window + d, e, gap);
+    }
+    s.WindowPos = static_cast<uint16_t>(s.WindowPos + e);
+    d += e;
+    if (s.WindowPos == InflateWindowSize) {
+      FlushWindow(s, InflateWindowSize);
+      s.WindowPos = 0;
+    }
+  } while (n != 0);
+}
+
+// How far back a match may reach: only into bytes this entry has written.
+inline uint32_t History(const InflateState& s) { return s.WindowWrapped ? MaxDistance : s.WindowPos; }
+
+// ---- the careful path -----------------------------------------------------
+
+constexpr int Continue = -1;
+
+// Looks up one code with NeedBits and follows sub-tables; null with the
+// result set when the code is invalid or runs past the input.
+const CodeEntry* CarefulLookup(InflateState& s, const CodeEntry* table, int32_t bits, int& result) {
+  NeedBits(s, static_cast<uint16_t>(bits));
+  const CodeEntry* t = &table[s.BitBuffer & BitMask[bits]];
+  for (;;) {
+    if (!TakeBits(s, t->Bits)) {
+      result = Exhausted(s);
+      return nullptr;
+    }
+    if (t->Op == OpInvalid) {
+      result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+      return nullptr;
+    }
+    if (t->Op <= OpLiteral) return t;
+    const uint16_t e = static_cast<uint16_t>(t->Op - OpLiteral);
+    NeedBits(s, e);
+    t = &t->SubTable[s.BitBuffer & BitMask[e]];
+  }
+}
+
+// One literal, end of block or match, byte-wise input and output.
+int CarefulSymbol(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
+  int result = Continue;
+  const CodeEntry* t = CarefulLookup(s, lt, lb, result);
+  if (!t) return result;
+  if (t->Op == OpLiteral) {
+    PutWindowByte(s, static_cast<uint8_t>(t->Value));
+    return Continue;
+  }
+  if (t->Op == OpEndOfBlock) return InflateOk;
+  uint32_t extra;
+  if (!ReadBits(s, t->Op, extra)) return Exhausted(s);
+  const uint32_t n = t->Value + extra;
+
+  if (!dt) return Fail(s, InflateFailure::NoTable, InflateDataError);
+  t = CarefulLookup(s, dt, db, result);
+  if (!t) return result;
+  if (!ReadBits(s, t->Op, extra)) return Exhausted(s);
+  const uint32_t dist = t->Value + extra;
+  if (dist > History(s)) return Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
+  CopyMatch(s, dist, n);
+  return Continue;
+}
+
+// ---- the fast path --------------------------------------------------------
+
+// The widest register: 64 bits on the host, 32 in the stub. The host
+// tests build the 32-bit form too, with QELP_INFLATE_WORD_BITS=32.
+#if defined(QELP_INFLATE_WORD_BITS) && QELP_INFLATE_WORD_BITS == 32
+using BitWord = uint32_t;
+#else
+using BitWord = uintptr_t;
+#endif
+constexpr uint32_t WordBits = sizeof(BitWord) * 8;
+constexpr uint32_t FastInputMargin = 16;  // bytes a round of refills may read
+// A longest match from here stays below the end of the window, so the
+// fast path never flushes.
+constexpr uint32_t FastWindowEnd = InflateWindowSize - MaxMatch;
+
+inline BitWord LoadWord(const uint8_t* p) {
+  BitWord w;
+  CopyBytes(&w, p, sizeof w);
+  return w;  // little-endian, as every machine this runs on
+}
+
+struct FastBits {
+  BitWord buffer;
+  uint32_t count;
+  const uint8_t* in;
+
+  // Tops the buffer up to at least WordBits - 8 bits with one load. The
+  // bits loaded above count belong to the byte not yet counted and are
+  // loaded again, identically, by the next refill.
+  void Refill() {
+    buffer |= LoadWord(in) << count;
+    in += (WordBits - 1 - count) >> 3;
+    count |= WordBits - 8;
+  }
+  void Drop(uint32_t n) {
+    buffer >>= n;
+    count -= n;
+  }
+  // The n bits above the first skip, without a table load in the chain.
+  uint32_t Peek(uint32_t skip, uint32_t n) const {
+    return static_cast<uint32_t>(buffer >> skip) & ((1u << n) - 1);
+  }
+};
+
+// Follows sub-tables from a root entry; the bits for a whole code of up to
+// 15 bits are in the buffer.
+inline const CodeEntry* FastWalk(FastBits& b, const CodeEntry* t) {
+  while (t->Op > OpLiteral && t->Op != OpInvalid) {
+    b.Drop(t->Bits);
+    t = &t->SubTable[b.Peek(0, t->Op - OpLiteral)];
+  }
+  return t;
+}
+
+// Flat copies of a block's codes for the fast path: 2^11 entries of 4
+// bytes for literals and lengths, 2^8 for distances, each the final entry
+// the tables give for that many bits, with the code's whole length in its
+// low byte, Op in the next and Value above. The root tables resolve up to 9
+// and 6 bits in one lookup; the flat copies add the codes of 10 and 11, or
+// 7 and 8 bits, which need a sub-table there, and their entries are a
+// quarter the size. Longer codes are marked for the tables.
+constexpr uint32_t PackedLiteralBits = 11;
+constexpr uint32_t PackedDistanceBits = 8;
+constexpr uint32_t OpUseTables = 0xFE;
+
+inline uint32_t Pack(uint32_t bits, uint32_t op, uint32_t value) { return bits | op << 8 | value << 16; }
+// Tests on the whole word, and a length masked to 6 bits, which a shift
+// of the bit buffer takes as it is: fewer steps between two lookups.
+inline bool IsPackedLiteral(uint32_t e) { return (e & 0xFF00) == OpLiteral << 8; }
+inline uint32_t PackedLength(uint32_t e) { return e & 63; }
+
+void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* table, int32_t bits) {
+  const uint32_t entries = 1u << packedBits;
+  if (!table) {
+    for (uint32_t i = 0; i < entries; ++i) packed[i] = Pack(0, OpUseTables, 0);
+    return;
+  }
+  const uint32_t rootBits = static_cast<uint32_t>(bits);
+  for (uint32_t x = 0; x < (1u << rootBits); ++x) {
+    const CodeEntry& e = table[x];
+    for (uint32_t i = x; i < entries; i += 1u << rootBits) {
+      const CodeEntry* f = &e;
+      uint32_t length = e.Bits;
+      if (e.Op > OpLiteral && e.Op != OpInvalid) {  // a link: one level further
+        f = &e.SubTable[(i >> rootBits) & ((1u << (e.Op - OpLiteral)) - 1)];
+        length += f->Bits;
+      }
+      const bool resolved = (f->Op <= OpLiteral || f->Op == OpInvalid) && length <= packedBits;
+      packed[i] = resolved ? Pack(length, f->Op, f->Value) : Pack(0, OpUseTables, 0);
+    }
+  }
+}
+
+// Decodes symbols while the input and the window leave room; Continue when
+// they no longer do, with the whole bytes it read ahead given back.
+int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDistances, const CodeEntry* lt,
+              const CodeEntry* dt, int32_t lb, int32_t db) {
+  const uint8_t* const start = s.InputBuffer;
+  const uint8_t* const inEnd = s.InputBuffer + s.InputCount;
+  FastBits b = {s.BitBuffer, s.BitCount, s.InputBuffer + s.InputPos};
+  uint8_t* const window = s.Window;
+  uint32_t pos = s.WindowPos;
+  const BitWord literalMask = BitMask[lb];
+  const BitWord distanceMask = BitMask[db];
+  const uint32_t wrappedHistory = s.WindowWrapped ? MaxDistance : 0;  // the fast path never flushes
+  const BitWord literalIndex = (1u << PackedLiteralBits) - 1;
+  int result = Continue;
+
+  // The entry of the next symbol is looked up as soon as the bits of the
+  // one before are dropped, so its load overlaps the work on that one: a
+  // 64-bit buffer still holds at least 16 real input bits then, as a match
+  // takes at most 48 of the 56 a refill guarantees.
+  if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
+  uint32_t e = packed[b.buffer & literalIndex];
+  while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
+    b.Refill();  // leaves the bits e was looked up with as they are
+    if (WordBits < 64) e = packed[b.buffer & literalIndex];
+    if (IsPackedLiteral(e)) {
+      // Literals come in runs: up to three fit in one refill of 64 bits,
+      // one in 32.
+      b.Drop(PackedLength(e));
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & literalIndex];
+      if (WordBits < 64 || !IsPackedLiteral(e)) continue;
+      b.Drop(PackedLength(e));
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & literalIndex];
+      if (!IsPackedLiteral(e)) continue;
+      b.Drop(PackedLength(e));
+      window[pos++] = static_cast<uint8_t>(e >> 16);
+      e = packed[b.buffer & literalIndex];
+      continue;
+    }
+    uint32_t op = (e >> 8) & 0xFF;
+    uint32_t codeBits = e & 0xFF;
+    uint32_t value = e >> 16;
+    if (op == OpUseTables) {  // a code longer than the flat table: walk the tables
+      const CodeEntry* t = FastWalk(b, &lt[b.buffer & literalMask]);
+      op = t->Op;
+      codeBits = t->Bits;
+      value = t->Value;
+    }
+    if (op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
+      if (op == OpInvalid) {
+        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+        break;
+      }
+      b.Drop(codeBits);
+      if (op == OpEndOfBlock) {
+        result = InflateOk;
+        break;
+      }
+      window[pos++] = static_cast<uint8_t>(value);
+      e = packed[b.buffer & literalIndex];
+      continue;
+    }
+    // A length: its code and extra bits dropped in one shift.
+    const uint32_t n = value + b.Peek(codeBits, op);
+    b.Drop(codeBits + op);
+
+    if (!dt) {
+      result = Fail(s, InflateFailure::NoTable, InflateDataError);
+      break;
+    }
+    if (WordBits < 64) b.Refill();  // a 32-bit buffer holds a code and its extra bits, not a whole match
+    e = packedDistances[b.buffer & ((1u << PackedDistanceBits) - 1)];
+    op = (e >> 8) & 0xFF;
+    codeBits = e & 0xFF;
+    value = e >> 16;
+    if (op > OpLiteral) {  // a code longer than the flat table, or an invalid one
+      const CodeEntry* t = FastWalk(b, &dt[b.buffer & distanceMask]);
+      if (t->Op == OpInvalid) {
+        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+        break;
+      }
+      op = t->Op;
+      codeBits = t->Bits;
+      value = t->Value;
+    }
+    if (WordBits < 64) {  // 32 bits hold the distance code or its extra bits, not both
+      b.Drop(codeBits);
+      b.Refill();
+      codeBits = 0;
+    }
+    const uint32_t dist = value + b.Peek(codeBits, op);
+    b.Drop(codeBits + op);
+
+    // The source, in this round of the window or, taken modulo its size, in
+    // the one before: whether a distance reaches past the current position
+    // follows the data, so it is worked out without a branch.
+    const uint32_t from = (pos - dist) & (InflateWindowSize - 1);
+    if (dist > pos && dist > wrappedHistory) {
+      result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
+      break;
+    }
+    if (from + n <= InflateWindowSize) {
+      CopyMatchBytes(window + pos, window + from, n, dist <= pos ? dist : MaxDistance - dist);
+      pos += n;
+    } else {
+      s.WindowPos = static_cast<uint16_t>(pos);
+      CopyMatch(s, dist, n);  // the source wraps around the end of the window
+      pos = s.WindowPos;
+    }
+    e = packed[b.buffer & literalIndex];
+  }
+
+  // Give back the whole bytes read ahead that are still in the input buffer;
+  // what stays is at most what the careful path had loaded.
+  uint32_t back = b.count >> 3;
+  if (back > static_cast<uint32_t>(b.in - start)) back = static_cast<uint32_t>(b.in - start);
+  b.in -= back;
+  b.count -= back * 8;
+  s.BitBuffer = static_cast<uint32_t>(b.buffer & ((static_cast<BitWord>(1) << b.count) - 1));
+  s.BitCount = static_cast<uint16_t>(b.count);
+  s.InputPos = static_cast<uint16_t>(b.in - start);
+  s.WindowPos = static_cast<uint16_t>(pos);
+  return result;
+}
+
+}  // namespace
+
+// ---- blocks ---------------------------------------------------------------
+
+// Literals and matches up to the end-of-block code: 0 there, 1 on an
+// invalid code, a missing table, a distance too far back or the end of the
+// input.
+int InflateCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
+  if (!lt) return Fail(s, InflateFailure::NoTable, InflateDataError);
+  BuildPackedTable(s.PackedLiterals, PackedLiteralBits, lt, lb);
+  BuildPackedTable(s.PackedDistances, PackedDistanceBits, dt, db);
+  for (;;) {
+    int result = FastCodes(s, s.PackedLiterals, s.PackedDistances, lt, dt, lb, db);
+    if (result != Continue) return result;
+    result = CarefulSymbol(s, lt, dt, lb, db);
+    if (result != Continue) return result;
+  }
+}
+
+// A stored block: byte-aligned LEN, NLEN = ~LEN, then LEN bytes. The bytes
+// the bit buffer holds go first; then whole runs are copied from the input
+// buffer to the window.
+int InflateStored(InflateState& s) {
+  DumpBits(s, s.BitCount & 7);
+  uint32_t len;
+  if (!ReadBits(s, 16, len)) return Exhausted(s);
+  NeedBits(s, 16);
+  if (16 + s.PaddingBits > s.BitCount) return Exhausted(s);
+  if ((s.BitBuffer & 0xFFFF) != (len ^ 0xFFFF)) return Fail(s, InflateFailure::StoredLengthCheck, InflateDataError);
+  DumpBits(s, 16);
+
+  while (len > 0) {
+    if (s.BitCount == 0 && s.InputPos < s.InputCount) {
+      uint32_t k = static_cast<uint32_t>(s.InputCount - s.InputPos);
+      if (k > len) k = len;
+      if (k > static_cast<uint32_t>(InflateWindowSize - s.WindowPos)) k = InflateWindowSize - s.WindowPos;
+      CopyBytes(s.Window + s.WindowPos, s.InputBuffer + s.InputPos, k);
+      s.InputPos = static_cast<uint16_t>(s.InputPos + k);
+      s.WindowPos = static_cast<uint16_t>(s.WindowPos + k);
+      len -= k;
+      if (s.WindowPos == InflateWindowSize) {
+        FlushWindow(s, InflateWindowSize);
+        s.WindowPos = 0;
+      }
+    } else {
+      uint32_t byte;
+      if (!ReadBits(s, 8, byte)) return Exhausted(s);
+      PutWindowByte(s, static_cast<uint8_t>(byte));
+      --len;
+    }
+  }
+  return InflateOk;
+}
+
+// The fixed codes of RFC 1951, 3.2.6, built on an entry's first fixed block
+// and kept for its later ones. The distance code has 30 codes of 5 bits, so
+// it is incomplete by design and its two unused patterns are invalid.
+int InflateFixed(InflateState& s) {
+  if (!s.FixedLiteralTable) {
+    uint16_t lengths[288];
+    int i = 0;
+    for (; i < 144; ++i) lengths[i] = 8;
+    for (; i < 256; ++i) lengths[i] = 9;
+    for (; i < 280; ++i) lengths[i] = 7;
+    for (; i < 288; ++i) lengths[i] = 8;
+    s.FixedLiteralBits = 7;
+    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, s.FixedLiteralTable, s.FixedChain,
+                     s.FixedLiteralBits);
+    for (i = 0; i < 30; ++i) lengths[i] = 5;
+    s.FixedDistanceBits = 5;
+    BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, s.FixedDistanceTable, s.FixedChain,
+                     s.FixedDistanceBits);
+  }
+  return InflateCodes(s, s.FixedLiteralTable, s.FixedDistanceTable, s.FixedLiteralBits, s.FixedDistanceBits);
+}
+
+namespace {
+
+int TableFailure(InflateState& s, int result) {
+  return Fail(s, result == InflateBadCode ? InflateFailure::OversubscribedCode : InflateFailure::IncompleteCode,
+              result);
+}
+
+// The literal/length and distance code lengths, coded with the code-length
+// code; repeats may run on from the one code into the other.
+int ReadCodeLengths(InflateState& s, const CodeEntry* table, int32_t bits, uint16_t* length, uint32_t total) {
+  if (!table) return Fail(s, InflateFailure::NoTable, InflateDataError);
+  uint32_t i = 0;
+  uint16_t prev = 0;
+  while (i < total) {
+    NeedBits(s, static_cast<uint16_t>(bits));
+    const CodeEntry& t = table[s.BitBuffer & BitMask[bits]];
+    if (!TakeBits(s, t.Bits)) return Exhausted(s);
+    // The Op is not examined: a code-length code that is a single 1-bit
+    // code decodes its unused pattern as that same symbol.
+    const uint16_t sym = t.Value;
+    if (sym < 16) {
+      length[i++] = sym;
+      prev = sym;
+      continue;
+    }
+    uint32_t count;
+    uint16_t value = 0;
+    bool read;
+    if (sym == 16) {
+      read = ReadBits(s, 2, count);
+      count += 3;
+      value = prev;  // at the very start this repeats the length 0
+    } else if (sym == 17) {
+      read = ReadBits(s, 3, count);
+      count += 3;
+    } else {
+      read = ReadBits(s, 7, count);
+      count += 11;
+    }
+    if (!read) return Exhausted(s);
+    if (i + count > total) return Fail(s, InflateFailure::RepeatPastEnd, InflateDataError);
+    while (count-- > 0) length[i++] = value;
+    prev = value;
+  }
+  return InflateOk;
+}
+
+}  // namespace
+
+int InflateDynamic(InflateState& s) {
+  uint32_t nl, nd, nb;
+  if (!ReadBits(s, 5, nl) || !ReadBits(s, 5, nd) || !ReadBits(s, 4, nb)) return Exhausted(s);
+  nl += 257;
+  nd += 1;
+  nb += 4;
+
+  uint16_t length[MaxLengthCodes];
+  for (uint32_t j = 0; j < 19; ++j) {
+    uint32_t value = 0;
+    if (j < nb && !ReadBits(s, 3, value)) return Exhausted(s);
+    length[CodeLengthOrder[j]] = static_cast<uint16_t>(value);
+  }
+
+  static const uint16_t noBase[31] = {};
+  static const uint8_t noExtra[31] = {};
+  int32_t bits = 7;
+  CodeEntry* codeLengthTable;
+  TableChain codeLengthChain = nullptr;
+  int r = BuildDecodeTable(length, 19, 19, noBase, noExtra, codeLengthTable, codeLengthChain, bits);
+  if (r != InflateOk) {
+    FreeDecodeTables(codeLengthChain);
+    return TableFailure(s, r);
+  }
+  r = ReadCodeLengths(s, codeLengthTable, bits, length, nl + nd);
+  FreeDecodeTables(codeLengthChain);
+  if (r != InflateOk) return r;
+
+  int32_t lbits = 9;
+  CodeEntry* literalTable;
+  TableChain literalChain = nullptr;
+  r = BuildDecodeTable(length, static_cast<uint16_t>(nl), 257, LengthBase, LengthExtra, literalTable, literalChain,
+                       lbits);
+  if (r != InflateOk) {
+    FreeDecodeTables(literalChain);
+    return TableFailure(s, r);
+  }
+  int32_t dbits = 6;
+  CodeEntry* distanceTable = nullptr;
+  TableChain distanceChain = nullptr;
+  r = BuildDecodeTable(length + nl, static_cast<uint16_t>(nd), 0, DistanceBase, DistanceExtra, distanceTable,
+                       distanceChain, dbits);
+  if (r == InflateBadCode) {  // an incomplete distance code is fine
+    FreeDecodeTables(literalChain);
+    return TableFailure(s, r);
+  }
+  r = InflateCodes(s, literalTable, distanceTable, lbits, dbits);
+  FreeDecodeTables(literalChain);
+  FreeDecodeTables(distanceChain);
+  return r;
+}
+
+int InflateBlock(InflateState& s, bool& last) {
+  uint32_t value;
+  if (!ReadBits(s, 1, value)) return Exhausted(s);
+  last = value != 0;
+  if (!ReadBits(s, 2, value)) return Exhausted(s);
+  switch (value) {
+    case 0:
+      return InflateStored(s);
+    case 1:
+      return InflateFixed(s);
+    case 2:
+      return InflateDynamic(s);
+    default:
+      return Fail(s, InflateFailure::ReservedBlockType, InflateBadCode);
+  }
+}
+
+// ---- the driver -------------------------------------------------------------
+
+void InflateBegin(InflateState& s, const InflateIo& io) {
+  FillBytes(&s, 0, sizeof s);
+  s.Io = io;
+  // Two spare bytes each, as the buffers have always had.
+  s.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
+  s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 2));
+  s.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
+  s.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
+  s.FixedLiteralBits = 7;
+  s.FixedDistanceBits = 5;
+}
+
+void InflateEnd(InflateState& s) {
+  FreeDecodeTables(s.FixedChain);
+  s.FixedChain = nullptr;
+  s.FixedLiteralTable = nullptr;
+  s.FixedDistanceTable = nullptr;
+  MemFree(s.InputBuffer);
+  MemFree(s.Window);
+  MemFree(s.PackedLiterals);
+  MemFree(s.PackedDistances);
+  s.PackedLiterals = nullptr;
+  s.PackedDistances = nullptr;
+  s.InputBuffer = nullptr;
+  s.Window = nullptr;
+}
+
+int InflateStream(const InflateIo& io, InflateFailure* failure) {
+  InflateState s;
+  InflateBegin(s, io);
+  bool last = false;
+  int result;
+  do {
+    result = InflateBlock(s, last);
+  } while (result == InflateOk && !last);
+  if (result == InflateOk && s.WindowPos > 0) {
+    FlushWindow(s, s.WindowPos);
+    s.WindowPos = 0;
+  }
+  if (failure) *failure = s.Failure;
+  InflateEnd(s);
+  return result;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""An honest archive whose one entry inflates to 4,293,918,720 zero bytes
+(4 MB packed): `--zip` and `check` decode it to verify it, and must do so
+in memory that does not grow with the entry (measured as the child's peak
+resident set size).
+
+Usage: bomb_test.py PATH/TO/qelp-pack [unittest options]
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
+from qelp_format import stub_size  # noqa: E402
+
+MIB = 1 << 20
+CHUNKS = 4095  # 4095 MiB, just under the 32-bit size field's limit
+PEAK_LIMIT_KB = 64 * 1024
+
+
+def zeros_archive(path):
+    """One deflated entry of CHUNKS MiB of zeros. Each MiB is deflated after
+    a full flush, which resets the compressor, so one chunk's bytes repeat
+    and the archive is made in a second or two instead of deflating 4 GB."""
+    zeros = bytes(MIB)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = deflate.compress(zeros) + deflate.flush(zlib.Z_FULL_FLUSH)
+    data = chunk * (CHUNKS - 1) + deflate.compress(zeros) + deflate.flush()
+    crc = 0
+    for _ in range(CHUNKS):
+        crc = zlib.crc32(zeros, crc)
+    name = b"zeros.bin"
+    size = CHUNKS * MIB
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(data), size, len(name), 0) + name
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, len(data), size,
+                          len(name), 0, 0, 0, 0, 0, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
+    with open(path, "wb") as f:
+        f.write(local + data + central + end)
+
+
+def run_measured(*args, cwd):
+    """(exit code, output, peak resident set size in kB) of one run. GNU
+    time measures it: a child started from Python itself would count the
+    interpreter's memory, which it carries over from the fork."""
+    peak_file = os.path.join(cwd, "peak.txt")
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *args], cwd=cwd, capture_output=True,
+                            text=True, stdin=subprocess.DEVNULL)
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1])
+    return result.returncode, result.stdout + result.stderr, peak
+
+
+class ZipBomb(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qelp-pack-bomb-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        with open(os.path.join(self.dir, "stub.exe"), "wb") as f:
+            f.write(b"MZ" + bytes(stub_size() - 2))
+        zeros_archive(os.path.join(self.dir, "zeros.zip"))
+
+    def test_wrap_and_check_in_fixed_memory(self):
+        code, out, peak = run_measured(PACK, "--stub", "stub.exe", "-q", "-o", "zeros.exe", "--zip", "zeros.zip",
+                                       cwd=self.dir)
+        sys.stderr.write("\n--zip: exit code %d, peak resident set %d kB\n" % (code, peak))
+        self.assertEqual(code, 0, out)
+        self.assertLess(peak, PEAK_LIMIT_KB, "--zip peaked at %d kB" % peak)
+        code, out, peak = run_measured(PACK, "check", "zeros.exe", cwd=self.dir)
+        sys.stderr.write("check: exit code %d, peak resident set %d kB\n" % (code, peak))
+        self.assertEqual(code, 0, out)
+        self.assertIn("the stub can extract every entry", out)
+        self.assertLess(peak, PEAK_LIMIT_KB, "check peaked at %d kB" % peak)
+
+
+if __name__ == "__main__":
+    unittest.main()
