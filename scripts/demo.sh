@@ -13,7 +13,11 @@ mkdir -p "$out"
 pkg="$out/qelp32-demo.exe"
 # Stored (--level 0): the stub extracts stored entries; deflated ones fail
 # their CRC-32 until the deflate decoder is wired in.
-"$root/build/host/qelp-pack" -f --level 0 --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
+# After a complete run it opens its LIESMICH.txt in the target with Notepad
+# (named, since Wine's prefix associates no program with .txt).
+"$root/build/host/qelp-pack" -f --level 0 --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' \
+  --run 'notepad.exe|><LIESMICH.txt' \
+  -o "$pkg" "$root"/demo/*
 "$root/build/host/qelp-pack" list "$pkg"
 
 # The same Wine prefix as the end-to-end tests, made the same way on first
