@@ -89,6 +89,12 @@ class LaunchTest(WineTestCase):
         # It runs in the extractor's current directory, not in the target.
         self.assertEqual(windows_lower(report["directory"]), windows_lower(wine_path(self.work)))
 
+    def test_a_program_that_is_not_there_is_not_reported(self):
+        package = self.launching_package("><missing.exe|/s")
+        with self.run_program(package) as app:
+            self.extract(app)
+        self.assertTrue(os.path.exists(os.path.join(self.target, "launched.exe")), "the run was complete")
+
     def test_an_unchecked_box_starts_nothing(self):
         package = self.launching_package("><launched.exe")
         with self.run_program(package) as app:

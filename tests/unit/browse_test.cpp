@@ -127,6 +127,23 @@ TEST_P(BrowsingTest, OkHandsBackTheListedDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(Browsing, BrowsingTest, ::testing::ValuesIn(kBrowsing), CaseName());
 
+// A drive that cannot be listed (no medium) leaves the dialog where it was.
+TEST_F(BrowseTest, ADriveWithoutAMediumKeepsTheListing) {
+  host::MapDrive('E', root_ + "/no medium");
+  Listing before, after;
+  std::string edit = Browse("C:\\Data", [&](HWND d) {
+    before = Read(d);
+    host::DoubleClick(d, IDC_DIRLIST, 3);  // [-e-]
+    after = Read(d);
+    host::Click(d, IDOK);
+  });
+  EXPECT_EQ(before.items, (Items{"[..]", "[-c-]", "[-d-]", "[-e-]"}));
+  EXPECT_EQ(after.items, before.items);
+  EXPECT_EQ(after.shown, "c:\\Data\\");
+  EXPECT_EQ(edit, "c:\\Data\\");
+  EXPECT_TRUE(host::MessageBoxes().empty());
+}
+
 // The listed directory stays current whether the dialog ends with OK or not.
 TEST_F(BrowseTest, CancelLeavesTheTargetButNotTheCurrentDirectory) {
   std::string edit = Browse("C:\\Program Files", [](HWND d) {
