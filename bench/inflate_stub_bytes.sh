@@ -9,7 +9,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/inflate-bytes-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 flags=(-std=c++17 -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
        -fno-unwind-tables -ffunction-sections -fno-stack-protector -fno-threadsafe-statics
-       -fomit-frame-pointer -fno-ident -DWIN32_LEAN_AND_MEAN -DNOMINMAX -DSTRICT -DQELP_STUB_SIZE=38400
+       -fomit-frame-pointer -fno-ident -DWIN32_LEAN_AND_MEAN -DNOMINMAX -DSTRICT -DQELP_STUB_SIZE="$(python3 "$root/scripts/qelp_format.py" stub-size)"
        -I"$root")
 printf '%-6s %8s %8s %8s %8s\n' flags .text .rdata .data total
 for opt in Os O2; do

@@ -33,7 +33,7 @@ if [ -n "$dropped" ]; then
 fi
 if [ ! -f "$stub" ]; then
   stub=$work/stub.exe
-  head -c 38400 /dev/zero > "$stub"
+  head -c "$(python3 "$root/scripts/qelp_format.py" stub-size)" /dev/zero > "$stub"
 fi
 input_bytes=$(find "$work/src" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 input_files=$(find "$work/src" -type f | wc -l)

@@ -13,12 +13,15 @@ endif()
 set(QELP_HOST_PLATFORM_SOURCES
   platform/host/controls.cpp
   platform/host/dialogs.cpp
+  platform/host/directory_list.cpp
+  platform/host/drawing.cpp
   platform/host/files.cpp
   platform/host/find.cpp
   platform/host/messages.cpp
   platform/host/paths.cpp
   platform/host/program_services.cpp
   platform/host/reset.cpp
+  platform/host/shell.cpp
   platform/host/text.cpp
   platform/host/user.cpp
   platform/host/windows.cpp

@@ -57,3 +57,36 @@
 #define PASSWD_CONTROLS(X)                                                           \
   X(IDC_PASSWORD, "EDIT", "", WS_BORDER | WS_TABSTOP | ES_PASSWORD, 5, 2, 146, 12) \
   X(IDOK, "BUTTON", "Ok", BS_PUSHBUTTON | WS_TABSTOP, 52, 22, 54, 11)
+
+// The directory selection: the listed directory (never the highlighted
+// entry) is the one chosen. The list is drawn by the procedure, with the
+// shell's icons and names.
+#define DLGSEL_STYLE (WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER)
+#define DLGSEL_CAPTION "Select extract directory"
+#define DLGSEL_RECT 54, 13, 214, 115
+
+#define DLGSEL_CONTROLS(X)                                                                                  \
+  X(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 98, 55, 14)                                     \
+  X(IDCANCEL, "BUTTON", "Cancel", WS_GROUP | WS_TABSTOP, 79, 98, 55, 14)                                    \
+  X(IDC_NETWORK, "BUTTON", "Netzwerk", WS_GROUP | WS_TABSTOP, 151, 98, 55, 14)                              \
+  X(IDC_DIRLIST, "LISTBOX", "",                                                                             \
+    LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_GROUP |       \
+        WS_TABSTOP,                                                                                         \
+    7, 35, 200, 63)                                                                                         \
+  X(IDC_DIRPATH, "STATIC", "", SS_SIMPLE | SS_NOPREFIX | WS_BORDER | WS_GROUP, 7, 16, 150, 15)              \
+  X(IDC_DIRLABEL, "STATIC", "Aktuelles Verzeichnis :", SS_LEFT, 7, 3, 77, 9)                                \
+  X(IDC_NEWDIR, "BUTTON", "Neu...", WS_TABSTOP, 159, 16, 47, 15)
+
+// A new subdirectory below the listed one. The name field does not scroll:
+// a name is at most as long as the field is wide.
+#define DLGNEW_STYLE (WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER)
+#define DLGNEW_CAPTION "Unterverzeichnis erzeugen ..."
+#define DLGNEW_RECT 70, 72, 163, 83
+
+#define DLGNEW_CONTROLS(X)                                                                        \
+  X(IDC_NONE, "STATIC", "Aktuelles Verzeichnis ...", SS_LEFT | WS_GROUP, 7, 5, 74, 9)             \
+  X(IDC_NEWDIRPARENT, "STATIC", "", SS_LEFT | WS_BORDER | WS_GROUP, 3, 16, 156, 15)               \
+  X(IDC_NONE, "STATIC", "Neues Verzeichnis :", SS_LEFT | WS_GROUP, 7, 37, 114, 9)                 \
+  X(IDC_NEWDIRNAME, "EDIT", "", ES_LEFT | WS_BORDER | WS_TABSTOP, 3, 48, 156, 15)                 \
+  X(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 51, 67, 50, 14)                          \
+  X(IDCANCEL, "BUTTON", "Cancel", WS_TABSTOP, 106, 67, 50, 14)

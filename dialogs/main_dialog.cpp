@@ -1,7 +1,9 @@
 #include "dialogs/main_dialog.h"
 
 #include "archive/walker.h"
+#include "dialogs/directory_dialogs.h"
 #include "dialogs/resource_ids.h"
+#include "launch/launch.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
 #include "startup/global_state.h"
@@ -131,9 +133,9 @@ static void ShowSelectionList(HWND window) {
   ShowItem(window, IDC_SELECTLIST, SW_SHOW);
 }
 
-// A successful run closes the dialog (the launch of the run command comes
-// first once it exists); otherwise the failed entries stay selected for
-// another Start.
+// A successful run starts the run command when its box is checked (hidden
+// or not) and closes the dialog; otherwise the failed entries stay
+// selected for another Start.
 static void OnStart(HWND window) {
   if (ExtractionRunning) return;
   ShowSelectionList(window);
@@ -142,6 +144,7 @@ static void OnStart(HWND window) {
   WalkArchive(window, IDC_SELECTLIST, 0);
   ExtractionRunning = false;
   if (ExtractionSucceeded) {
+    LaunchCommand(static_cast<int>(SendItem(window, IDC_RUNCHECK, BM_GETCHECK, 0, 0)));
     EndDialog(window, IDC_START);
   } else if (ExitPending) {
     ExitPending = false;
@@ -149,10 +152,22 @@ static void OnStart(HWND window) {
   }
 }
 
+// "..." browses from the typed target, and OK puts the chosen directory in
+// its place. Ignored during a run: its entries keep the target they started
+// with.
+static void OnBrowse(HWND window) {
+  if (ExtractionRunning) return;
+  GetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir, PathBufferSize);
+  if (DialogBoxParamA(ModuleInstance(), "DLGSEL", window, SelectDirProc, 0) == IDOK) {
+    SetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir);
+  }
+}
+
 static void OnCommand(HWND window, int id) {
   switch (id) {
     case IDC_START: OnStart(window); break;
     case IDC_EXIT: OnExit(window); break;
+    case IDC_BROWSE: OnBrowse(window); break;
     case IDC_OVERWRITE:
     case IDC_DONTOVERWRITE:
     case IDC_CONFIRMOVERWRITE: OverwriteMode = static_cast<uint8_t>(id - IDC_OVERWRITE); break;

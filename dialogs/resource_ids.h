@@ -22,3 +22,17 @@
 
 // PASSWD: the password question (button IDOK "Ok").
 #define IDC_PASSWORD 101
+
+// DLGSEL: the directory selection (buttons IDOK "OK" and IDCANCEL "Cancel").
+#define IDC_DIRLABEL 2000
+#define IDC_DIRPATH 2001
+#define IDC_NETWORK 2002
+#define IDC_DIRLIST 2003
+#define IDC_NEWDIR 2004
+
+// DLGNEW: the new subdirectory (buttons IDOK "OK" and IDCANCEL "Cancel").
+#define IDC_NEWDIRPARENT 3001
+#define IDC_NEWDIRNAME 3002
+
+// Labels that nothing addresses.
+#define IDC_NONE 65535

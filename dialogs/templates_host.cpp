@@ -11,10 +11,14 @@
 static const HostControlTemplate kMainDialogControls[] = {MAINDIALOG_CONTROLS(HOST_CONTROL)};
 static const HostControlTemplate kFileExistControls[] = {FILEEXIST_CONTROLS(HOST_CONTROL)};
 static const HostControlTemplate kPasswordControls[] = {PASSWD_CONTROLS(HOST_CONTROL)};
+static const HostControlTemplate kSelectDirControls[] = {DLGSEL_CONTROLS(HOST_CONTROL)};
+static const HostControlTemplate kNewDirControls[] = {DLGNEW_CONTROLS(HOST_CONTROL)};
 
 const HostDialogTemplate kHostDialogTemplates[] = {
     HOST_DIALOG(MAINDIALOG, kMainDialogControls),
     HOST_DIALOG(FILEEXIST, kFileExistControls),
     HOST_DIALOG(PASSWD, kPasswordControls),
+    HOST_DIALOG(DLGSEL, kSelectDirControls),
+    HOST_DIALOG(DLGNEW, kNewDirControls),
 };
 const int kHostDialogTemplateCount = static_cast<int>(sizeof kHostDialogTemplates / sizeof kHostDialogTemplates[0]);

@@ -6,7 +6,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
+#include <winnetwk.h>
 #else
 #include "platform/host/hostapi.h"
 #endif

@@ -11,7 +11,11 @@ bash "$root/scripts/build.sh"
 out="$root/build/demo"
 mkdir -p "$out"
 pkg="$out/qelp32-demo.exe"
-"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' -o "$pkg" "$root"/demo/*
+# After a complete run it opens its LIESMICH.txt in the target with Notepad
+# (named, since Wine's prefix associates no program with .txt).
+"$root/build/host/qelp-pack" -f --caption "Qelp32 Demo" --dir 'C:\Qelp32 Demo' \
+  --run 'notepad.exe|><LIESMICH.txt' \
+  -o "$pkg" "$root"/demo/*
 "$root/build/host/qelp-pack" list "$pkg"
 
 # The same Wine prefix as the end-to-end tests, made the same way on first

@@ -8,12 +8,15 @@ Usage: demo_run.py --display PACKAGE   on the running X server in $DISPLAY,
                                        dialog, saves a picture of it, presses
                                        Start, answers "Ready" and prints the
                                        tree it extracted into the package's
-                                       folder, checked against the archive
+                                       folder, checked against the archive;
+                                       a second picture shows what the run
+                                       command opened
 """
 import os
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 import zlib
 
@@ -48,6 +51,11 @@ def extract(session, package, shot):
             driver.click(EXIT)
             return False
         print("demo: OK pressed; the dialog closed with exit code %d" % driver.wait_exit())
+        # The package's run command opens its LIESMICH.txt in Notepad.
+        time.sleep(3)
+        launched = os.path.join(os.path.dirname(shot), "launched.png")
+        if session.screenshot(launched):
+            print("demo: screenshot of what the run command opened: %s" % launched)
         return True
 
 

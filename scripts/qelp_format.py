@@ -38,3 +38,12 @@ def local_header_signature():
 def control_ids():
     """{"IDC_START": 1, ...} from dialogs/resource_ids.h."""
     return {m.group(1): int(m.group(2)) for m in re.finditer(r"#define (IDC_\w+) (\d+)", _read("dialogs/resource_ids.h"))}
+
+
+if __name__ == "__main__":
+    # For shell scripts: `python3 scripts/qelp_format.py stub-size`.
+    import sys
+    if sys.argv[1:] == ["stub-size"]:
+        print(stub_size())
+    else:
+        sys.exit("usage: qelp_format.py stub-size")

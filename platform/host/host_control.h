@@ -50,6 +50,7 @@ void SetModuleFileName(const std::string& windowsPath);
 void SetTempPath(const std::string& windowsPath);           // default "C:\TEMP\"
 void SetShortName(const std::string& longPath, const std::string& shortPath);
 void SetScreenSize(int width, int height);                  // default 1024 x 768
+void SetSmallIconSize(int pixels);                          // SM_CXSMICON, SM_CYSMICON; default 16
 
 // Fault injection: the next n CloseHandle calls (or the one on the handle
 // that has the given Windows path) fail.
@@ -121,6 +122,55 @@ std::string DialogClassIcon();
 void QueueMessage(const MSG& message);
 void QueueCommand(HWND dialog, int id);  // WM_COMMAND as a click would post it
 
+// ---- the shell, the network dialog and drawing --------------------------------
+
+// SHGetFileInfoA's answer for a path (resolved as a file path is, relative
+// ones against the current directory, in any case): its display name and
+// its index in the system image lists. A path without an answer fails, as
+// the shell fails for one that does not exist. Asked with
+// SHGFI_USEFILEATTRIBUTES for a directory, the shell answers the folder
+// icon (default 3, as on Windows) and the name as given.
+void SetShellInfo(const std::string& windowsPath, const std::string& displayName, int iconIndex);
+void SetFolderIcon(int iconIndex);
+
+struct ShellExecuteRecord {
+  HWND owner;
+  std::string verb, file, parameters, directory;
+  int show;
+};
+const std::vector<ShellExecuteRecord>& ShellExecutes();
+
+// WNetConnectionDialog runs the test's answer (which may map a drive, as a
+// person connecting one would) and returns what it returns. Without one it
+// records an error and answers ERROR_CANCELLED.
+void OnNetworkDialog(std::function<DWORD(HWND owner)> answer);
+
+// One drawing call made while an owner-drawn list item was painted.
+struct DrawCall {
+  int item;           // the item whose WM_DRAWITEM made the call
+  std::string call;   // "FillRect", "SetTextColor", "SetBkColor", "ImageList_Draw", "TextOutA"
+  long value = 0;     // the colour, the brush, or the icon index
+  int x = 0, y = 0;   // where the icon or the text goes
+  std::string text;   // TextOutA
+  RECT rect{};        // FillRect
+  UINT style = 0;     // ImageList_Draw
+  bool smallIcons = false;  // ImageList_Draw from the system's small-icon list
+};
+// The list paints as Windows paints an owner-drawn list: one WM_DRAWITEM
+// (ODA_DRAWENTIRE) per item, top to bottom as if all were in view, each
+// item ODS_SELECTED when selected and ODS_FOCUS when it is the caret item
+// of the list that has the keyboard focus. Returns the drawing calls made;
+// a drawing call outside a paint is an error. ImageList_Draw draws only
+// from a system image list that SHGetFileInfoA handed out.
+std::vector<DrawCall> PaintList(HWND dialog, int id);
+
+// Every InvalidateRect call, in order.
+struct InvalidateRecord {
+  HWND window;
+  bool wholeWindow;  // no rectangle given
+  bool erase;
+};
+const std::vector<InvalidateRecord>& Invalidations();
 
 // Misuse of the layer by the program or the test (a handle closed twice, a
 // dialog left without EndDialog, an unknown template). Tests assert this is

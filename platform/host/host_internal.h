@@ -58,6 +58,8 @@ void ResetFiles();
 void ResetWindows();
 void ResetDialogs();
 void ResetMessages();
+void ResetShell();
+void ResetDrawing();
 
 // ---- text (text.cpp) -------------------------------------------------------
 // Windows-1252 letters folded to upper case, as file names and list searches
@@ -65,6 +67,8 @@ void ResetMessages();
 unsigned char FoldUpper(unsigned char c);
 bool EqualIgnoringCase(const std::string& a, const std::string& b);
 std::string UpperCase(const std::string& text);
+// Windows-1252 letters to lower case, as the directory list shows a path.
+std::string LowerCase(const std::string& text);
 // The order of a sorted list box (negative, 0, positive).
 int CompareForSort(const std::string& a, const std::string& b);
 // A name against a FindFirstFileA pattern with * and ?.
@@ -107,6 +111,8 @@ ResolvedPath ResolveText(const char* text, size_t maxLength = kMaxPath);
 std::string FindEntry(const std::string& hostDir, const std::string& name);
 bool IsDriveRoot(const WindowsPath& path);
 const std::string& ModuleFileName();
+// The mapped drive letters, in order.
+std::string MappedDrives();
 // The short form registered for a path's last component, or empty.
 std::string RegisteredShortName(const WindowsPath& path);
 
@@ -174,5 +180,10 @@ bool IsMultipleSelection(const HostWindow* list);
 // otherwise.
 HostWindow* ReachableDialog(HWND dialog, const std::string& action);
 HostWindow* ReachableControl(HWND dialog, int id, const char* className, const std::string& action);
+
+// ---- shell (shell.cpp) --------------------------------------------------------
+// Whether the list is one of the system image lists SHGetFileInfoA hands
+// out, and which.
+bool IsSystemImageList(HIMAGELIST list, bool* small);
 
 }  // namespace host::internal

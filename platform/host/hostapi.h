@@ -24,6 +24,8 @@ typedef intptr_t INT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t ULONG_PTR;
+typedef uintptr_t DWORD_PTR;
+typedef DWORD COLORREF;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
@@ -46,6 +48,8 @@ struct HostDc;
 typedef HostDc* HDC;
 struct HostBrush;
 typedef HostBrush* HBRUSH;
+struct HostImageList;
+typedef HostImageList* HIMAGELIST;
 
 #define TRUE 1
 #define FALSE 0
@@ -153,6 +157,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define BN_CLICKED 0
 #define LBN_SELCHANGE 1
 #define LBN_DBLCLK 2
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
 
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
@@ -243,6 +249,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define ES_READONLY 0x0800L
 #define SS_LEFT 0x00000000L
 #define SS_ICON 0x00000003L
+#define SS_SIMPLE 0x0000000BL
+#define SS_NOPREFIX 0x00000080L
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_MULTIPLESEL 0x0008L
@@ -271,3 +279,65 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 
+
+// ---- directory lists ---------------------------------------------------------
+#define DDL_DIRECTORY 0x0010
+#define DDL_DRIVES 0x4000
+#define DDL_EXCLUSIVE 0x8000
+
+int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT fileType);
+BOOL DlgDirSelectExA(HWND dialog, LPSTR buffer, int count, int listId);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+
+// ---- owner drawing -----------------------------------------------------------
+#define ODT_LISTBOX 2
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_FOCUS 0x0010
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+};
+typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+DWORD GetSysColor(int index);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+
+// ---- shell, common controls, network -----------------------------------------
+#define SHGFI_SMALLICON 0x000000001
+#define SHGFI_USEFILEATTRIBUTES 0x000000010
+#define SHGFI_ICON 0x000000100
+#define SHGFI_DISPLAYNAME 0x000000200
+#define SHGFI_SYSICONINDEX 0x000004000
+#define ILD_TRANSPARENT 0x00000001
+#define RESOURCETYPE_DISK 0x00000001
+#define NO_ERROR 0L
+#define ERROR_NO_NETWORK 1222L
+#define ERROR_CANCELLED 1223L
+
+struct SHFILEINFOA {
+  HICON hIcon;
+  int iIcon;
+  DWORD dwAttributes;
+  CHAR szDisplayName[MAX_PATH];
+  CHAR szTypeName[80];
+};
+
+DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags);
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+DWORD WNetConnectionDialog(HWND owner, DWORD type);

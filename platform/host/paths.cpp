@@ -105,6 +105,12 @@ std::string internal::FormatWindowsPath(const WindowsPath& path) {
 
 const std::string& internal::ModuleFileName() { return settings.moduleFileName; }
 
+std::string internal::MappedDrives() {
+  std::string letters;
+  for (const auto& drive : settings.drives) letters += drive.first;
+  return letters;
+}
+
 bool internal::IsDriveRoot(const WindowsPath& path) { return path.parts.empty(); }
 
 std::string internal::FindEntry(const std::string& hostDir, const std::string& name) {

@@ -16,6 +16,8 @@ void Reset() {
   internal::ResetWindows();
   internal::ResetDialogs();
   internal::ResetMessages();
+  internal::ResetShell();
+  internal::ResetDrawing();
   errors.clear();
 }
 

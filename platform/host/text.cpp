@@ -25,6 +25,22 @@ std::string UpperCase(const std::string& text) {
   return upper;
 }
 
+std::string LowerCase(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
+      u = static_cast<unsigned char>(u + 0x20);
+    } else if (u == 0x8A || u == 0x8C || u == 0x8E) {
+      u = static_cast<unsigned char>(u + 0x10);
+    } else if (u == 0x9F) {
+      u = 0xFF;
+    }
+    c = static_cast<char>(u);
+  }
+  return lower;
+}
+
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
 // A resource is named by text, or by a number below 0x10000 passed in the

@@ -15,6 +15,7 @@ std::unordered_set<const HostWindow*> known;
 HostWindow* focus = nullptr;
 int screenWidth = 1024;
 int screenHeight = 768;
+int smallIconSize = 16;
 // LoadIconA hands out small numbers (they travel through SetClassLongA's
 // 32-bit value): the index of the name here plus one, times 4.
 std::vector<std::string> iconNames;
@@ -28,6 +29,7 @@ void internal::ResetWindows() {
   focus = nullptr;
   screenWidth = 1024;
   screenHeight = 768;
+  smallIconSize = 16;
   iconNames.clear();
   classIcon = 0;
 }
@@ -85,7 +87,23 @@ RECT internal::ScreenRect(const HostWindow* window) {
 }
 
 HWND internal::FocusWindow() { return focus; }
-void internal::SetFocusWindow(HostWindow* window) { focus = window; }
+
+// A list box that notifies tells its dialog when it gains or loses the
+// keyboard focus, after the focus has moved.
+static void NotifyFocus(HostWindow* window, WORD code) {
+  if (!window || window->isDialog || internal::Gone(window) || window->className != "LISTBOX" || !(window->style & LBS_NOTIFY)) {
+    return;
+  }
+  internal::CallDialogProc(window->dialog, WM_COMMAND, MAKEWPARAM(window->id, code), reinterpret_cast<LPARAM>(window));
+}
+
+void internal::SetFocusWindow(HostWindow* window) {
+  HostWindow* previous = focus;
+  if (previous == window) return;
+  focus = window;
+  NotifyFocus(previous, LBN_KILLFOCUS);
+  NotifyFocus(window, LBN_SETFOCUS);
+}
 
 // ---- what tests set and read --------------------------------------------------
 
@@ -93,6 +111,8 @@ void SetScreenSize(int width, int height) {
   screenWidth = width;
   screenHeight = height;
 }
+
+void SetSmallIconSize(int pixels) { smallIconSize = pixels; }
 
 HWND Focus() { return focus; }
 
@@ -124,12 +144,12 @@ using namespace host::internal;
 HWND SetFocus(HWND window) {
   HWND previous = host::focus;
   if (!window) {
-    host::focus = nullptr;
+    SetFocusWindow(nullptr);
     return previous;
   }
   HostWindow* w = LiveWindow(window, "SetFocus");
   if (!w) return nullptr;
-  host::focus = w;
+  SetFocusWindow(w);
   return previous;
 }
 
@@ -209,7 +229,7 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN: return host::screenWidth;
     case SM_CYSCREEN: return host::screenHeight;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON: return host::smallIconSize;
     default: return 0;
   }
 }

@@ -27,20 +27,37 @@
   ROW(DestroyWindow, 4)                \
   ROW(DialogBoxParamA, 20)             \
   ROW(DispatchMessageA, 4)             \
+  ROW(DlgDirListA, 20)                 \
+  ROW(DlgDirSelectExA, 16)             \
   ROW(EndDialog, 8)                    \
+  ROW(FillRect, 12)                    \
   ROW(GetDlgItem, 8)                   \
   ROW(GetDlgItemTextA, 16)             \
+  ROW(GetSysColor, 4)                  \
   ROW(GetSystemMetrics, 4)             \
   ROW(GetWindowRect, 8)                \
+  ROW(InvalidateRect, 12)              \
   ROW(LoadIconA, 8)                    \
   ROW(PeekMessageA, 20)                \
   ROW(SendMessageA, 16)                \
   ROW(SetClassLongA, 12)               \
+  ROW(SetDlgItemTextA, 12)             \
   ROW(SetFocus, 4)                     \
   ROW(SetWindowPos, 28)                \
   ROW(SetWindowTextA, 8)               \
   ROW(ShowWindow, 8)                   \
-  ROW(TranslateMessage, 4)
+  ROW(TranslateMessage, 4)             \
+  LIBRARY(gdi32)                       \
+  ROW(SetBkColor, 8)                   \
+  ROW(SetTextColor, 8)                 \
+  ROW(TextOutA, 20)                    \
+  LIBRARY(shell32)                     \
+  ROW(SHGetFileInfoA, 20)              \
+  ROW(ShellExecuteA, 24)               \
+  LIBRARY(comctl32)                    \
+  ROW(ImageList_Draw, 24)              \
+  LIBRARY(mpr)                         \
+  ROW(WNetConnectionDialog, 8)
 
 namespace {
 

@@ -342,12 +342,13 @@ class WineSession:
         with open(ready, "w") as f:
             f.write(self.PREFIX_VERSION + "\n")
 
-    def screenshot(self, path, trim=False):
-        """The whole screen as PNG; returns the path, or None on failure.
-        With trim, the picture is cut to the windows on it (the private
-        server's screen is otherwise empty)."""
+    def screenshot(self, path, trim=False, window="root"):
+        """The whole screen, or the top-level window with this caption, as
+        PNG; returns the path, or None on failure. With trim, the picture is
+        cut to the windows on it (the private server's screen is otherwise
+        empty)."""
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root", path],
+        result = subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", window, path],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if result.returncode == 0 and trim:
             result = subprocess.run(["convert", path, "-trim", "+repage", path],

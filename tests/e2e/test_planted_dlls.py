@@ -1,8 +1,9 @@
 """DLLs planted beside a package, under names that Windows or Wine looks
 for in a program's folder, with Wine told to prefer such native copies:
-the stub loads none of them through start-up, its dialog and Exit. A
-control program that loads them by bare name must load them all, or the
-test could not see planting at all. A planted DLL leaves NAME.dll.loaded
+the stub loads none of them through start-up, its dialog and Exit, nor
+through browsing, a new directory, the network button, extraction and the
+launch of the run command. A control program that loads them by bare name
+must load them all, or the test could not see planting at all. A planted DLL leaves NAME.dll.loaded
 beside itself when a process maps it.
 
 Without user32 the stub can show nothing: it ends at once with exit code 1."""
@@ -10,9 +11,12 @@ import glob
 import os
 import shutil
 import subprocess
+import time
 import unittest
+import zipfile
 
-from harness import EXIT, OFFER_FILE_SELECTION, SELECTION_LIST, STUB_DIR, WineTestCase, package_header, zip_archive
+from harness import (EXIT, IDS, OFFER_FILE_SELECTION, SELECTION_LIST, SHOW_RUN_CHECKBOX, START, STUB_DIR,
+                     TARGET_EDIT, WineTestCase, package_header, wine_path, zip_archive)
 
 PLANTED_DIR = os.path.join(STUB_DIR, "planted")
 PLANTED = ["version", "uxtheme", "mpr", "comctl32", "cryptbase", "dwmapi", "winmm"]
@@ -20,7 +24,8 @@ PREFER_NATIVE = ",".join(PLANTED) + "=n,b"
 
 
 class PlantedDllTest(WineTestCase):
-    needs = ("qelp32.exe", "planted/planted-control.exe") + tuple("planted/%s.dll" % name for name in PLANTED)
+    needs = ("qelp32.exe", "e2e-launched.exe", "planted/planted-control.exe") + tuple(
+        "planted/%s.dll" % name for name in PLANTED)
 
     @classmethod
     def setUpClass(cls):
@@ -61,6 +66,39 @@ class PlantedDllTest(WineTestCase):
             self.assertEqual([name for name, _ in app.items(SELECTION_LIST)[0]], ["a.txt", "b.txt"])
             app.click(EXIT)
             self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(self.markers(), [])
+
+    def test_stub_loads_none_through_browsing_extraction_and_launch(self):
+        self.plant()
+        with open(os.path.join(STUB_DIR, "e2e-launched.exe"), "rb") as f:
+            program = f.read()
+        target = os.path.join(self.work, "Ziel")
+        package = self.package(header=package_header(SHOW_RUN_CHECKBOX | OFFER_FILE_SELECTION, "Gepflanzt",
+                                                     wine_path(target), "><launched.exe"),
+                               archive=zip_archive([("launched.exe", program)], zipfile.ZIP_STORED))
+        with self.run_program(package) as app:
+            app.window("Gepflanzt")
+            app.click(IDS["IDC_BROWSE"])
+            app.window("Select extract directory")
+            app.click(IDS["IDC_NETWORK"])
+            app.window("Select extract directory")
+            app.click(IDS["IDC_NEWDIR"])
+            app.window("Unterverzeichnis erzeugen ...")
+            app.step("set-text", IDS["IDC_NEWDIRNAME"], "Ziel")
+            app.click(1)
+            app.window("Select extract directory")
+            app.click(1)
+            app.window("Gepflanzt")
+            self.assertEqual(app.text(TARGET_EDIT).lower(), wine_path(target).lower() + "\\")
+            app.click(START)
+            app.msgbox("Ready")
+            app.click(1)
+            self.assertEqual(app.wait_exit(), 0)
+        report = os.path.join(target, "received.txt")
+        deadline = time.monotonic() + 15
+        while not os.path.exists(report) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(report), "the run command was started")
         self.assertEqual(self.markers(), [])
 
     def test_stub_without_user32_ends_with_exit_code_1(self):

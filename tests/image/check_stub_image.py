@@ -120,8 +120,9 @@ class StubImageTest(unittest.TestCase):
         self.assertEqual((width, height, colours, bits), (32, 32, 16, 4))
         self.assertEqual(len(res[(RT_ICON, icon_id)]), size)
 
-    def test_main_dialog_is_present(self):
-        self.assertIn((5, "MAINDIALOG"), self.image.resources())
+    def test_every_dialog_is_present(self):
+        for name in ("MAINDIALOG", "FILEEXIST", "PASSWD", "DLGSEL", "DLGNEW"):
+            self.assertIn((5, name), self.image.resources())
 
 
 if __name__ == "__main__":

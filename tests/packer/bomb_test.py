@@ -18,7 +18,7 @@ import zlib
 
 PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
-from qelp_format import stub_size  # noqa: E402
+from qelp_format import format_constant, stub_size  # noqa: E402
 
 MIB = 1 << 20
 CHUNKS = 4095  # 4095 MiB, just under the 32-bit size field's limit
@@ -38,10 +38,10 @@ def zeros_archive(path):
         crc = zlib.crc32(zeros, crc)
     name = b"zeros.bin"
     size = CHUNKS * MIB
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(data), size, len(name), 0) + name
-    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, len(data), size,
+    local = struct.pack("<IHHHHHIIIHH", format_constant("LocalHeaderSignature"), 20, 0, 8, 0, 0x21, crc, len(data), size, len(name), 0) + name
+    central = struct.pack("<IHHHHHHIIIHHHHHII", format_constant("CentralHeaderSignature"), 20, 20, 0, 8, 0, 0x21, crc, len(data), size,
                           len(name), 0, 0, 0, 0, 0, 0) + name
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
+    end = struct.pack("<IHHHHIIH", format_constant("EndRecordSignature"), 0, 0, 1, 1, len(central), len(local) + len(data), 0)
     with open(path, "wb") as f:
         f.write(local + data + central + end)
 

@@ -41,7 +41,7 @@ const std::vector<CheckCase>& Cases() {
          return Packaged({r, Named("next")});
        },
        {}},
-      {"shorter than the stub", [] { return Bytes(1000, 0); }, {"shorter than the 38400-byte stub"}},
+      {"shorter than the stub", [] { return Bytes(1000, 0); }, {"shorter than the " + std::to_string(StubSize) + "-byte stub"}},
       {"header texts overrun the block",
        [] {
          Bytes header = test::DefaultHeader();

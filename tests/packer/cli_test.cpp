@@ -78,7 +78,7 @@ struct Refusal {
   const char* name;
   std::function<void(const Sandbox&)> prepare;
   std::vector<std::string> args;  // after --stub stub.exe -o out.exe
-  const char* message;
+  std::string message;
   int exitCode = 1;
 };
 
@@ -102,7 +102,7 @@ const std::vector<Refusal>& Refusals() {
       {"output is a folder", [](const Sandbox& s) { s.Write("out.exe/x", ""); }, {"in"}, "out.exe: is a folder"},
       {"output is the stub", Nothing, {"-f", "-o", "stub.exe", "in"}, "is the stub"},
       {"stub of the wrong size", [](const Sandbox& s) { s.Write("stub.exe", "MZ"); }, {"in"},
-       "stub.exe: 2 bytes; the stub is exactly 38400 bytes"},
+       "stub.exe: 2 bytes; the stub is exactly " + std::to_string(StubSize) + " bytes"},
       {"stub missing", Nothing, {"--stub", "none.exe", "in"}, "none.exe: cannot open"},
       {"empty password file", [](const Sandbox& s) { s.Write("pw", "\n"); }, {"--password-file", "pw", "in"},
        "the password is empty"},
@@ -307,7 +307,8 @@ TEST(Cli, CheckAndListAnswerForAMissingPackage) {
   EXPECT_EQ(sandbox.Run({"check", "none.exe"}, &err), 1);
   sandbox.Write("short.exe", "MZ");
   EXPECT_EQ(sandbox.Run({"list", "short.exe"}, &err), 1);
-  EXPECT_NE(err.find("short.exe: 2 bytes, shorter than the 38400-byte stub"), std::string::npos) << err;
+  EXPECT_NE(err.find("short.exe: 2 bytes, shorter than the " + std::to_string(StubSize) + "-byte stub"), std::string::npos)
+      << err;
   EXPECT_EQ(sandbox.Run({"check"}, &err), 2);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/host_control.h"
+#include "platform/host/host_internal.h"
 
 namespace {
 
@@ -22,6 +23,14 @@ LRESULT SendItem(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 namespace fs = std::filesystem;
+
+// A misuse case left exactly one error, which says what it should.
+void ExpectOneError(const char* name, const char* error) {
+  EXPECT_EQ(host::Errors().size(), 1u) << name;
+  if (!host::Errors().empty()) {
+    EXPECT_NE(host::Errors()[0].find(error), std::string::npos) << name << ": " << host::Errors()[0];
+  }
+}
 
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -411,7 +420,10 @@ TEST_F(HostDialogTest, SelectionBelongsToItemsAndFollowsTheListKind) {
     host::Select(d, 302, 0, true);
     EXPECT_EQ(host::ListSelection(d, 302), (std::vector<int>{0}));
   });
-  EXPECT_EQ(commands.front(), std::make_pair(302, static_cast<int>(LBN_SELCHANGE)));
+  // A click gives the list the focus first, then changes its selection.
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[0], std::make_pair(302, static_cast<int>(LBN_SETFOCUS)));
+  EXPECT_EQ(commands[1], std::make_pair(302, static_cast<int>(LBN_SELCHANGE)));
 }
 
 TEST_F(HostDialogTest, AClickChecksOneAutoRadioButtonOfItsGroup) {
@@ -547,12 +559,330 @@ TEST_F(HostDialogTest, MisuseIsReported) {
   for (const Case& c : cases) {
     Fresh();
     c.act();
-    EXPECT_EQ(host::Errors().size(), 1u) << c.name;
-    if (!host::Errors().empty()) {
-      EXPECT_NE(host::Errors()[0].find(c.error), std::string::npos) << c.name << ": " << host::Errors()[0];
-    }
+    ExpectOneError(c.name, c.error);
   }
   Fresh();
+}
+
+// ---- directory lists, the shell and owner drawing ----------------------------
+
+const HostControlTemplate kBrowseControls[] = {
+    {1, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 98, 55, 14},
+    {2, "BUTTON", "Cancel", WS_GROUP | WS_TABSTOP, 79, 98, 55, 14},
+    {2002, "BUTTON", "Net", WS_GROUP | WS_TABSTOP, 151, 98, 55, 14},
+    {2003, "LISTBOX", "", LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_TABSTOP, 7, 35, 200, 63},
+    {2001, "STATIC", "", SS_SIMPLE | SS_NOPREFIX, 7, 16, 150, 15},
+};
+const HostDialogTemplate kBrowseTemplates[] = {
+    {"BROWSE", kDialogStyle, "Browse", 54, 13, 214, 115, kBrowseControls, static_cast<int>(std::size(kBrowseControls))},
+};
+
+// What the browsing procedure was asked to draw, item by item.
+std::vector<DRAWITEMSTRUCT> drawRequests;
+
+// Draws each item as its text at the item's corner, from the small system
+// image list it was handed; ends on OK and Cancel.
+HIMAGELIST browseImages = nullptr;
+INT_PTR CALLBACK BrowseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(window, LOWORD(wParam));
+  } else if (message == WM_DRAWITEM) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    drawRequests.push_back(*item);
+    char text[MAX_PATH];
+    LRESULT n = SendMessageA(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    ImageList_Draw(browseImages, 5, item->hDC, item->rcItem.left, item->rcItem.top, ILD_TRANSPARENT);
+    TextOutA(item->hDC, item->rcItem.left, item->rcItem.top, text, static_cast<int>(n));
+  }
+  return FALSE;
+}
+
+// Drive C: holds Dir\ with the directories Sub, Zeta and !bang and the file
+// file.txt, and Empty\; drive D: is a second folder with Data\.
+class HostBrowseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    host::SetDialogTemplates(kBrowseTemplates, static_cast<int>(std::size(kBrowseTemplates)));
+    commands.clear();
+    drawRequests.clear();
+    browseImages = nullptr;
+    char pattern[] = "/tmp/qelp-host-XXXXXX";
+    root_ = mkdtemp(pattern);
+    for (const char* dir : {"c/Dir/Sub", "c/Dir/Zeta", "c/Dir/!bang", "c/Empty", "d/Data"}) {
+      fs::create_directories(root_ + "/" + dir);
+    }
+    std::ofstream(root_ + "/c/Dir/file.txt") << "x";
+    host::MapDrive('C', root_ + "/c");
+    host::MapDrive('D', root_ + "/d");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Dir"));
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(host::Errors().empty()) << host::Errors().front();
+    host::Reset();
+    fs::remove_all(root_);
+  }
+
+  // Runs the browsing dialog with body as the person's work; Escape ends it.
+  static void RunBrowse(const std::function<void(HWND)>& body) {
+    host::OnDialog("BROWSE", [body](HWND d) {
+      body(d);
+      if (!host::DialogEnded(d)) host::PressEscape(d);
+    });
+    DialogBoxParamA(nullptr, "BROWSE", nullptr, BrowseProc, 0);
+  }
+
+  static std::string Current() {
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    return current;
+  }
+
+  std::string root_;
+};
+
+TEST_F(HostBrowseTest, DirectoryListsShowSubdirectoriesAndDrivesAndMoveThere) {
+  using Items = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* spec;
+    int result;
+    Items items;         // afterwards
+    const char* shown;   // the static's text afterwards
+    const char* current;
+    const char* buffer;  // what the path buffer holds afterwards
+  } cases[] = {
+      {"a directory", "C:\\Dir\\", TRUE, {"[!bang]", "[..]", "[-c-]", "[-d-]", "[Sub]", "[Zeta]"}, "c:\\dir", "C:\\Dir",
+       "*"},
+      {"a drive root has no parent", "\\", TRUE, {"[-c-]", "[-d-]", "[Dir]", "[Empty]"}, "c:\\", "C:\\", "*"},
+      {"relative to the current directory", "sub\\", TRUE, {"[..]", "[-c-]", "[-d-]"}, "c:\\dir\\sub", "C:\\Dir\\sub",
+       "*"},
+      {"a directory named without a backslash", "C:\\Empty", TRUE, {"[..]", "[-c-]", "[-d-]"}, "c:\\empty",
+       "C:\\Empty", "*"},
+      {"another drive", "d:", TRUE, {"[-c-]", "[-d-]", "[Data]"}, "d:\\", "D:\\", "*"},
+      {"a pattern", "C:\\Dir\\S*", TRUE, {"[-c-]", "[-d-]", "[Sub]"}, "c:\\dir", "C:\\Dir", "S*"},
+      {"a directory that is not there changes nothing", "C:\\Nowhere\\", FALSE, {"[old]"}, "before", "C:\\Dir",
+       "C:\\Nowhere\\"},
+      {"a drive that is not there changes nothing", "q:\\", FALSE, {"[old]"}, "before", "C:\\Dir", "q:\\"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    RunBrowse([&](HWND d) {
+      SendItem(d, 2003, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[old]"));
+      SetDlgItemTextA(d, 2001, "before");
+      char buffer[MAX_PATH];
+      std::strcpy(buffer, c.spec);
+      EXPECT_EQ(DlgDirListA(d, buffer, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY), c.result) << c.name;
+      EXPECT_EQ(host::ListItems(d, 2003), c.items) << c.name;
+      EXPECT_EQ(host::ControlText(d, 2001), c.shown) << c.name;
+      EXPECT_EQ(Current(), c.current) << c.name;
+      EXPECT_STREQ(buffer, c.buffer) << c.name;
+    });
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(HostBrowseTest, TheSelectedEntryComesBackAsAPath) {
+  RunBrowse([](HWND d) {
+    char buffer[MAX_PATH] = "";  // the current directory
+    DlgDirListA(d, buffer, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY);
+    EXPECT_FALSE(DlgDirSelectExA(d, buffer, sizeof buffer, 2003)) << "nothing selected";
+    EXPECT_STREQ(buffer, "*");
+    struct Case {
+      int index;
+      const char* path;
+    } cases[] = {{0, "!bang\\"}, {1, "..\\"}, {2, "c:"}, {3, "d:"}, {5, "Zeta\\"}};
+    for (const Case& c : cases) {
+      SendItem(d, 2003, LB_SETCURSEL, static_cast<WPARAM>(c.index), 0);
+      EXPECT_TRUE(DlgDirSelectExA(d, buffer, sizeof buffer, 2003)) << c.path;
+      EXPECT_STREQ(buffer, c.path);
+      EXPECT_EQ(SendItem(d, 2003, LB_GETTEXTLEN, static_cast<WPARAM>(c.index), 0),
+                static_cast<LRESULT>(host::ListItems(d, 2003)[c.index].size()));
+    }
+    EXPECT_EQ(SendItem(d, 2003, LB_GETTEXTLEN, 6, 0), LB_ERR);
+    char small[4];
+    EXPECT_TRUE(DlgDirSelectExA(d, small, sizeof small, 2003));
+    EXPECT_STREQ(small, "Zet");  // cut to the count given
+  });
+}
+
+TEST_F(HostBrowseTest, TheShellAnswersWhatTheTestSet) {
+  host::SetShellInfo("C:\\Dir\\Sub", "Sub as shown", 7);
+  host::SetShellInfo("d:\\", "Data disk (D:)", 8);
+  struct Case {
+    const char* name;
+    const char* path;
+    DWORD attributes;
+    UINT flags;
+    bool answered;
+    bool smallList;
+    int icon;
+    const char* displayName;
+  } cases[] = {
+      {"relative, any case", "SUB", 0, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON, true, true, 7,
+       "Sub as shown"},
+      {"a drive root", "D:\\", 0, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON, true, true, 8,
+       "Data disk (D:)"},
+      {"the large icons", "C:\\Dir\\Sub", 0, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME, true, false, 7, "Sub as shown"},
+      {"no answer set fails", "Zeta", 0, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON, false, false, 0,
+       ""},
+      {"a folder by its attributes", "any", FILE_ATTRIBUTE_DIRECTORY,
+       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES, true, true, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SHFILEINFOA info;
+    DWORD_PTR list = SHGetFileInfoA(c.path, c.attributes, &info, sizeof info, c.flags);
+    EXPECT_EQ(list != 0, c.answered) << c.name;
+    if (!list) continue;
+    bool small = false;
+    EXPECT_TRUE(host::internal::IsSystemImageList(reinterpret_cast<HIMAGELIST>(list), &small)) << c.name;
+    EXPECT_EQ(small, c.smallList) << c.name;
+    EXPECT_EQ(info.iIcon, c.icon) << c.name;
+    EXPECT_STREQ(info.szDisplayName, c.displayName) << c.name;
+  }
+  host::SetFolderIcon(2);
+  SHFILEINFOA info;
+  SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+  EXPECT_EQ(info.iIcon, 2);
+}
+
+// The owner-drawn list paints every item in its own rectangle, the caret
+// item with the focus state only while the list has the keyboard focus.
+TEST_F(HostBrowseTest, AnOwnerDrawnListPaintsItsItemsWithTheirState) {
+  SHFILEINFOA info;
+  browseImages = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+  RunBrowse([](HWND d) {
+    for (const char* text : {"[b]", "[a]", "[c]"}) SendItem(d, 2003, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendItem(d, 2003, LB_SETITEMHEIGHT, 0, 18);
+    SendItem(d, 2003, LB_SETCURSEL, 1, 0);
+    SetFocus(GetDlgItem(d, 2003));
+    std::vector<host::DrawCall> calls = host::PaintList(d, 2003);
+    ASSERT_EQ(drawRequests.size(), 3u);
+    RECT list = host::WindowRect(GetDlgItem(d, 2003));
+    for (int i = 0; i < 3; ++i) {
+      const DRAWITEMSTRUCT& r = drawRequests[i];
+      EXPECT_EQ(r.CtlType, static_cast<UINT>(ODT_LISTBOX));
+      EXPECT_EQ(r.CtlID, 2003u);
+      EXPECT_EQ(r.itemID, static_cast<UINT>(i));
+      EXPECT_EQ(r.itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+      EXPECT_EQ(r.itemState, i == 1 ? static_cast<UINT>(ODS_SELECTED | ODS_FOCUS) : 0u) << i;
+      EXPECT_EQ(r.rcItem.top, 18 * i);
+      EXPECT_EQ(r.rcItem.bottom, 18 * i + 18);
+      EXPECT_EQ(r.rcItem.right - r.rcItem.left, list.right - list.left);
+    }
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[2].call, "ImageList_Draw");
+    EXPECT_EQ(calls[2].item, 1);
+    EXPECT_EQ(calls[2].value, 5);
+    EXPECT_EQ(calls[2].y, 18);
+    EXPECT_TRUE(calls[2].smallIcons);
+    EXPECT_EQ(calls[2].style, static_cast<UINT>(ILD_TRANSPARENT));
+    EXPECT_EQ(calls[3].call, "TextOutA");
+    EXPECT_EQ(calls[3].text, "[b]");
+
+    host::Click(d, 2002);  // the focus leaves the list
+    drawRequests.clear();
+    host::PaintList(d, 2003);
+    ASSERT_EQ(drawRequests.size(), 3u);
+    EXPECT_EQ(drawRequests[1].itemState, static_cast<UINT>(ODS_SELECTED));
+
+    browseImages = nullptr;  // a list that is no image list draws nothing
+    calls = host::PaintList(d, 2003);
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].call, "TextOutA");
+  });
+}
+
+TEST_F(HostBrowseTest, AListThatNotifiesHearsItsFocusComeAndGo) {
+  RunBrowse([](HWND d) {
+    commands.clear();
+    SetFocus(GetDlgItem(d, 2003));
+    SetFocus(GetDlgItem(d, 2003));  // no move, no word
+    host::Click(d, 2002);
+    InvalidateRect(GetDlgItem(d, 2003), nullptr, TRUE);
+  });
+  using Heard = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(commands, (Heard{{2003, LBN_SETFOCUS}, {2003, LBN_KILLFOCUS}, {2002, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
+  ASSERT_EQ(host::Invalidations().size(), 1u);
+  EXPECT_TRUE(host::Invalidations()[0].wholeWindow);
+  EXPECT_TRUE(host::Invalidations()[0].erase);
+}
+
+TEST_F(HostBrowseTest, SystemColoursDifferByIndex) {
+  std::vector<DWORD> colours;
+  for (int index : {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT}) {
+    DWORD colour = GetSysColor(index);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), colour), 0) << index;
+    EXPECT_EQ(GetSysColor(index), colour);
+    colours.push_back(colour);
+  }
+}
+
+TEST_F(HostBrowseTest, TheNetworkDialogAnswersAsTheTestSaysAndMayConnectADrive) {
+  RunBrowse([&](HWND d) {
+    host::OnNetworkDialog([&](HWND owner) {
+      EXPECT_EQ(owner, d);
+      host::MapDrive('E', root_ + "/d");
+      return static_cast<DWORD>(NO_ERROR);
+    });
+    EXPECT_EQ(WNetConnectionDialog(d, RESOURCETYPE_DISK), static_cast<DWORD>(NO_ERROR));
+    char spec[MAX_PATH] = "\\";
+    DlgDirListA(d, spec, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES);
+    EXPECT_EQ(host::ListItems(d, 2003), (std::vector<std::string>{"[-c-]", "[-d-]", "[-e-]"}));
+    host::OnNetworkDialog([](HWND) { return static_cast<DWORD>(ERROR_CANCELLED); });
+    EXPECT_EQ(WNetConnectionDialog(d, RESOURCETYPE_DISK), static_cast<DWORD>(ERROR_CANCELLED));
+  });
+}
+
+TEST_F(HostBrowseTest, LaunchesAreRecorded) {
+  EXPECT_GT(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", "C:\\a b\\x.exe", "/s", "", SW_SHOW)), 32u);
+  ASSERT_EQ(host::ShellExecutes().size(), 1u);
+  const host::ShellExecuteRecord& r = host::ShellExecutes()[0];
+  EXPECT_EQ(r.owner, nullptr);
+  EXPECT_EQ(r.verb, "open");
+  EXPECT_EQ(r.file, "C:\\a b\\x.exe");
+  EXPECT_EQ(r.parameters, "/s");
+  EXPECT_EQ(r.directory, "");
+  EXPECT_EQ(r.show, SW_SHOW);
+}
+
+TEST_F(HostBrowseTest, MisuseIsReported) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* error;
+  } cases[] = {
+      {"drawing outside a paint", [] { RunBrowse([](HWND) { TextOutA(nullptr, 0, 0, "x", 1); }); }, "outside WM_DRAWITEM"},
+      {"painting a list that is not owner-drawn",
+       [] { RunBrowse([](HWND d) { host::PaintList(d, 2001); }); }, "no owner-drawn list"},
+      {"the network dialog without an answer",
+       [] { RunBrowse([](HWND d) { WNetConnectionDialog(d, RESOURCETYPE_DISK); }); }, "no answer"},
+      {"an icon handle from the shell",
+       [] {
+         SHFILEINFOA info;
+         SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
+       },
+       "icon handle"},
+      {"listing files", [] {
+         RunBrowse([](HWND d) {
+           char spec[MAX_PATH] = "\\";
+           DlgDirListA(d, spec, 2003, 2001, DDL_DIRECTORY);
+         });
+       },
+       "not modelled"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.act();
+    ExpectOneError(c.name, c.error);
+    host::Reset();
+    fs::remove_all(root_);
+  }
+  SetUp();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ const HeaderCase kCases[] = {
     {"nothing appended", {}, {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"two bytes only", Raw("ZX"), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"magic in lower case", Concat(Raw("zxk"), Bytes(253, 0)), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
-    {"foreign bytes (a bare ZIP)", Raw("PK\x03\x04rest"), {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
+    {"foreign bytes (a bare ZIP)", ByteWriter().u32(LocalHeaderSignature).raw("rest").bytes, {kWithout, 1, 1, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"flags 0, no texts", PackageHeader(0x00), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"flags 0x18 are confirm like 0x00", PackageHeader(0x18), {kWithHeader, 0, 0, 0, IDC_CONFIRMOVERWRITE, 0, 0, 0, "", "", ""}},
     {"flags 0x09", PackageHeader(0x09), {kWithHeader, 1, 0, 0, IDC_OVERWRITE, 0, 0, 0, "", "", ""}},

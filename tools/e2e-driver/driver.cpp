@@ -490,9 +490,12 @@ Result Session::Key(const std::vector<std::string>& args) {
   HWND focus = FocusOf(current_);
   HWND target = focus && GetAncestor(focus, GA_ROOT) == current_ ? focus : current_;
   LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key->second, 0)) << 16;
-  if (!PostMessageA(target, WM_KEYDOWN, key->second, scan | 1) ||
-      !PostMessageA(target, WM_KEYUP, key->second, scan | 0xC0000001))
+  if (!PostMessageA(target, WM_KEYDOWN, key->second, scan | 1))
     return Fail("cannot post the key", Text("key", args[0]));
+  // The key press may already have ended the dialog (Escape, Enter): then
+  // there is no window left for the release, and none is needed.
+  if (!PostMessageA(target, WM_KEYUP, key->second, scan | 0xC0000001) && IsWindow(target))
+    return Fail("cannot post the key release", Text("key", args[0]));
   Settle();
   return Ok(Text("key", args[0]) + (Ended() ? EndedFields() : std::string()));
 }

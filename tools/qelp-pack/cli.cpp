@@ -222,7 +222,7 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --password-file FILE ... with the first line of FILE (- for standard input)
   -P PASSWORD          ... with PASSWORD (visible to other users of the machine)
   --level N            0 stores, 1 to 12 deflate (default 9)
-  --stub PATH          the stub, exactly 38400 bytes
+  --stub PATH          the stub, exactly )" + std::to_string(StubSize) + R"( bytes
                        (default: )" + defaultStub + R"()
   --sign-cert CERT     sign the package (Authenticode, with osslsigncode): CERT
                        is a PEM or DER certificate with --sign-key, or a
