@@ -279,7 +279,7 @@ TEST(Cli, EscapesControlBytesInEveryMessage) {
       {"check", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"check", "p" + esc}, "p" + shown + ": the file is 2 bytes"},
       {"test",
        [&](const Sandbox& s) { s.WriteBytes("p" + esc, test::Package(nullptr, test::Archive({Stored("a" + esc, "x")}, StubSize))); },
-       {"test", "p" + esc}, "p" + shown + ": entry 'a" + shown + "' at offset 38400: the stub refuses the name"},
+       {"test", "p" + esc}, "p" + shown + ": entry 'a" + shown + "' at offset " + std::to_string(StubSize) + ": the stub refuses the name"},
   };
   for (const Case& c : cases) {
     Sandbox sandbox;

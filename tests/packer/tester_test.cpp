@@ -20,6 +20,9 @@ const char kPassword[] =
     "Sesam \xF6"
     "ffne dich";  // Windows-1252, as the stub's dialog passes it
 
+// "offset N" for the byte n bytes into the archive.
+std::string At(uint32_t n) { return "offset " + std::to_string(kBase + n); }
+
 Bytes Packaged(const std::vector<Record>& records) { return test::WithHeader(test::Archive(records, kBase)); }
 
 // A deflated entry with its real CRC-32 and sizes.
@@ -88,7 +91,7 @@ const std::vector<TestCase>& Cases() {
          return Packaged({Stored("ok", "ok"), With(Stored("bad", "data"), [](Record& r) { r.crc ^= 1; })});
        },
        "",
-       {"entry 'bad' at offset 38690: its data does not match its CRC-32"},
+       {"entry 'bad' at " + At(34) + ": its data does not match its CRC-32"},
        {}},
       {"a deflated entry whose CRC-32 is off",
        [] { return Packaged({With(DeflatedEntry("bad", test::Text(40000)), [](Record& r) { r.crc ^= 0x80000000; })}); },
@@ -175,7 +178,7 @@ const std::vector<TestCase>& Cases() {
          return Packaged({Stored("plain", "p"), Encrypted(Stored("s", "secret"))});
        },
        "",
-       {"entry 's' at offset 38692: is encrypted: give its password with --password or --password-file"},
+       {"entry 's' at " + At(36) + ": is encrypted: give its password with --password or --password-file"},
        {}},
       {"encrypted, a wrong password",
        [] { return Packaged({Encrypted(Stored("s", "secret"))}); },
@@ -208,7 +211,7 @@ const std::vector<TestCase>& Cases() {
        },
        kPassword,
        {"the file ends inside its encryption header"},
-       {"inside the data of the entry at offset 38656"}},
+       {"inside the data of the entry at " + At(0)}},
       {"BZIP2",
        [] { return Packaged({With(Stored("b", "x"), [](Record& r) { r.method = 12; })}); },
        "",
@@ -234,7 +237,7 @@ const std::vector<TestCase>& Cases() {
          return Packaged({Stored("docs/", ""), Stored("docs/a.txt", "a")});
        },
        "",
-       {"entry 'docs/' at offset 38656: is a folder entry"},
+       {"entry 'docs/' at " + At(0) + ": is a folder entry"},
        {}},
       {"names the stub refuses",
        [] {
@@ -273,19 +276,23 @@ const std::vector<TestCase>& Cases() {
          return p;
        },
        "",
-       {"entry 'abc' at offset 38656: the file ends inside its name"},
-       {"a local header at offset 38656 that the end of the file cuts short"}},
+       {"entry 'abc' at " + At(0) + ": the file ends inside its name"},
+       {"a local header at " + At(0) + " that the end of the file cuts short"}},
       {"no central directory behind the entries",
        [] { return test::WithHeader(test::LocalHeader(Stored("a", "x"))); },
        "",
        {},
-       {"the walk ends at the end of the file at offset 38688, not at the central directory"}},
+       {"the walk ends at the end of the file at " + At(32) + ", not at the central directory"}},
       {"nothing at the archive's start",
        [] { return test::WithHeader(Bytes(100, 0)); },
        "",
        {},
-       {"no entry at the archive's start (offset 38656)"}},
-      {"shorter than the stub", [] { return Bytes(100, 0); }, "", {}, {"shorter than the 38400-byte stub"}},
+       {"no entry at the archive's start (" + At(0) + ")"}},
+      {"shorter than the stub",
+       [] { return Bytes(100, 0); },
+       "",
+       {},
+       {"shorter than the " + std::to_string(StubSize) + "-byte stub"}},
   };
   return cases;
 }
