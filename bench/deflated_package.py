@@ -16,7 +16,11 @@ machine slows them alike; the median of the rounds gives MiB/s (of
 uncompressed data) and the ratios. The first round checks that both
 extractions wrote every file byte for byte. Figures, not pass/fail.
 
+With --breakdown the stub also extracts one entry of all that data joined
+and 6,000 entries of 100 bytes, which shows what a file costs it.
+
 Usage: python3 bench/deflated_package.py [--size-mb 300] [--runs 3] [--skip-test] [--skip-extract]
+                                         [--breakdown]
 Needs the stub tree (bash scripts/build.sh); qelp-pack is built in
 build/bench (Release, -O2, no sanitizers).
 """
@@ -207,12 +211,43 @@ def bench_extract(package, work, runs, data_bytes, source_digests):
     print()
 
 
+def bench_breakdown(packer, stub, work, source):
+    """Where the stub's time goes: one large entry (every file of the
+    package joined) against 6,000 entries of 100 bytes each."""
+    one, many = fresh(os.path.join(work, "one")), fresh(os.path.join(work, "many"))
+    with open(os.path.join(one, "joined.bin"), "wb") as out:
+        for folder, _, names in sorted(os.walk(source)):
+            for name in sorted(names):
+                with open(os.path.join(folder, name), "rb") as f:
+                    shutil.copyfileobj(f, out)
+    for i in range(6000):
+        folder = os.path.join(many, "d%02d" % (i % 30))
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
+            f.write("%099d\n" % i)
+    session = WineSession().start()
+    try:
+        print("Where the stub's time goes under Wine (one run each):")
+        for name, folder, count in (("one entry", one, 1), ("6000 entries of 100 bytes", many, 6000)):
+            package = os.path.join(work, os.path.basename(folder) + ".exe")
+            subprocess.run([packer, "-q", "--stub", stub, "--caption", CAPTION, "-o", package, folder + "/."], check=True)
+            size = sum(os.path.getsize(os.path.join(d, n)) for d, _, ns in os.walk(folder) for n in ns)
+            seconds, _, _ = extract_with_stub(session, package, fresh(os.path.join(work, "out-" + name[:3])))
+            print("  %s, %.1f MiB: %.2f s, %.1f MiB/s, %.2f ms per entry" % (
+                name, size / MIB, seconds, size / MIB / seconds, seconds * 1000 / count))
+        print()
+    finally:
+        session.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--size-mb", type=int, default=300)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--skip-test", action="store_true")
     parser.add_argument("--skip-extract", action="store_true")
+    parser.add_argument("--breakdown", action="store_true",
+                        help="also time the stub on one large entry and on 6000 small ones")
     options = parser.parse_args()
     for tool in ("unzip", "7z", "cmake"):
         if not shutil.which(tool):
@@ -238,6 +273,8 @@ def main():
             bench_test(packer, package, work, options.runs, data_bytes)
         if not options.skip_extract:
             bench_extract(package, work, options.runs, data_bytes, digests(source))
+        if options.breakdown:
+            bench_breakdown(packer, stub, work, source)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
