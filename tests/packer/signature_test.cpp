@@ -7,6 +7,7 @@
 
 #include "inspect.h"
 #include "signature.h"
+#include "tester.h"
 #include "zip_builder.h"
 
 namespace qelp {
@@ -175,6 +176,25 @@ TEST(CheckSigned, TheArchiveEndsWhereTheCertificateTableStarts) {
       EXPECT_NE(all.find(c.problem), std::string::npos) << c.name << all;
     }
   }
+}
+
+// `test` reads no entry data from the certificate table: an archive cut
+// short before the package was signed ends where the table starts.
+TEST(TestSigned, DecodesNoEntryFromTheCertificateTable) {
+  EXPECT_TRUE(TestPackage(MemorySource(Signed(Certificate(1500))), "").Passed());
+  Bytes p = PeStub();
+  Append(p, test::DefaultHeader());
+  Append(p, test::LocalHeader(Stored("cut.txt", std::string(100, 'x'))));
+  p.resize(p.size() - 48);  // the last 48 bytes of the data
+  SetDirectory(p, static_cast<uint32_t>(p.size()), 1504);
+  Append(p, Certificate(1500));
+  const TestResult result = TestPackage(MemorySource(p), "");
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_NE(result.failures[0].find("its data is cut: the file ends 52 bytes into its 100 packed bytes"),
+            std::string::npos)
+      << result.failures[0];
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_NE(result.problems[0].find("inside the data of the entry"), std::string::npos) << result.problems[0];
 }
 
 TEST(ListSigned, SaysThatThePackageIsSignedAndWhatTheSignatureTakes) {
