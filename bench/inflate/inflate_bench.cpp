@@ -21,6 +21,7 @@
 
 #include "archive/crc32.h"
 #include "inflate/inflate.h"
+#include "tests/peer_encoders.h"
 
 // What the program's platform layer and global state give the decoder and
 // the CRC in the stub; here plain malloc and a table of our own.
@@ -45,27 +46,9 @@ Bytes ReadFile(const char* path) {
   return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
-Bytes ZlibDeflate(const Bytes& in, int level) {
-  z_stream z = {};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()));
-  z.next_in = const_cast<uint8_t*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes ZlibDeflate(const Bytes& in, int level) { return ZlibRawDeflate(in.data(), in.size(), level); }
 
-Bytes LibdeflateDeflate(const Bytes& in, int level) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-  Bytes out(libdeflate_deflate_compress_bound(c, in.size()));
-  out.resize(libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size()));
-  libdeflate_free_compressor(c);
-  return out;
-}
+Bytes LibdeflateDeflate(const Bytes& in, int level) { return LibdeflateRawDeflate(in.data(), in.size(), level); }
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -11,6 +11,7 @@
 #include "compress.h"
 #include "crypt.h"
 #include "header.h"
+#include "tests/peer_encoders.h"
 #include "zipformat.h"
 
 namespace qelp::test {
@@ -55,19 +56,7 @@ inline Bytes Noise(size_t size) {
 }
 
 // A raw deflate stream from zlib, an encoder other than the packer's.
-inline Bytes Deflated(const Bytes& content, int level = 6) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, content.size()));
-  z.next_in = const_cast<Bytef*>(content.data());
-  z.avail_in = static_cast<uInt>(content.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+inline Bytes Deflated(const Bytes& content, int level = 6) { return ZlibRawDeflate(content.data(), content.size(), level); }
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 

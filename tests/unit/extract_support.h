@@ -10,6 +10,7 @@
 #include <set>
 
 #include "stub_test_support.h"
+#include "tests/peer_encoders.h"
 
 inline uint32_t Crc(const std::string& data) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -28,17 +29,8 @@ inline LocalEntry Stored(const std::string& name, const std::string& data) {
 inline LocalEntry Deflated(const std::string& name, const std::string& data) {
   LocalEntry e = Stored(name, data);
   e.method = 8;
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  e.data = out;
+  std::vector<uint8_t> stream = ZlibRawDeflate(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  e.data.assign(stream.begin(), stream.end());
   return e;
 }
 

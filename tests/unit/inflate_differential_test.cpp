@@ -4,7 +4,6 @@
 // stream must decode to the original bytes, with zlib's CRC-32, in whole
 // windows.
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "deflate_writer.h"
 #include "stub_test_support.h"
+#include "tests/peer_encoders.h"
 
 namespace {
 
@@ -41,24 +41,11 @@ const std::vector<Original>& Corpus() {
 }
 
 Stream Zlib(const Stream& in, int level, int strategy, int windowBits = 15) {
-  z_stream z = {};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -windowBits, 9, strategy), Z_OK);
-  Stream out(deflateBound(&z, in.size()) + 64);
-  z.next_in = const_cast<uint8_t*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return ZlibRawDeflate(in.data(), in.size(), level, strategy, windowBits, 9);
 }
 
 Stream Libdeflate(const Stream& in, int level) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-  Stream out(libdeflate_deflate_compress_bound(c, in.size()));
-  out.resize(libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size()));
-  libdeflate_free_compressor(c);
+  Stream out = LibdeflateRawDeflate(in.data(), in.size(), level);
   EXPECT_FALSE(out.empty());
   return out;
 }
