@@ -68,9 +68,18 @@ __attribute__((target("pclmul,sse2"))) static uint32_t FoldBuffer(const uint8_t*
   return c;
 }
 
-void BuildCrcTable() {
+static bool ProcessorHasCarrylessMultiply() {
   unsigned eax, ebx, ecx = 0, edx = 0;
-  HasCarrylessMultiply = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (edx & bit_SSE2);
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (edx & bit_SSE2);
+}
+
+bool UseCarrylessMultiply(bool wanted) {
+  HasCarrylessMultiply = wanted && ProcessorHasCarrylessMultiply();
+  return HasCarrylessMultiply;
+}
+
+void BuildCrcTable() {
+  UseCarrylessMultiply(true);
   for (uint32_t n = 0; n < 256; ++n) CrcTable[n] = CrcTableEntry(n);
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = CrcTable[n];

@@ -11,27 +11,31 @@
 
 namespace {
 
-class Crc : public ::testing::Test {
+// Both methods: the tables alone, and carry-less multiplication where this
+// processor has it (where it has not, both rows run the tables).
+class Crc : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     CrcTable = table_;
     BuildCrcTable();
+    UseCarrylessMultiply(GetParam());
   }
+  void TearDown() override { UseCarrylessMultiply(true); }
   uint32_t table_[CrcTableBlockSize / 4] = {};
 };
 
 // The tables for sixteen bytes a step live beside the 1,028-byte block,
 // not in its last four bytes.
-TEST_F(Crc, LeavesTheBlocksLastFourBytes) { EXPECT_EQ(table_[256], 0u); }
+TEST_P(Crc, LeavesTheBlocksLastFourBytes) { EXPECT_EQ(table_[256], 0u); }
 
-// Every length from 0 to 80 at every alignment, and a long buffer, split
+// Every length from 0 to 200 at every alignment, and a long buffer, split
 // anywhere: the same register as one byte at a time and as zlib.
-TEST_F(Crc, BufferAgreesWithTheByteStepAndZlib) {
+TEST_P(Crc, BufferAgreesWithTheByteStepAndZlib) {
   std::vector<uint8_t> data(70000);
   uint32_t x = 7;
   for (uint8_t& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
   for (size_t offset = 0; offset < 8; ++offset) {
-    for (int32_t n = 0; n <= 80; ++n) {
+    for (int32_t n = 0; n <= 200; ++n) {
       uint32_t bytewise = 0xFFFFFFFF;
       for (int32_t i = 0; i < n; ++i) bytewise = CrcUpdateByte(data[offset + i], bytewise);
       uint32_t crc = 0xFFFFFFFF;
@@ -46,5 +50,10 @@ TEST_F(Crc, BufferAgreesWithTheByteStepAndZlib) {
     EXPECT_EQ(crc ^ 0xFFFFFFFF, crc32(0, data.data(), static_cast<uInt>(data.size()))) << "split at " << split;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, Crc, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "CarrylessMultiplyWhereAvailable" : "TablesAlone";
+                         });
 
 }  // namespace
