@@ -37,9 +37,10 @@ for t in "${targets[@]}"; do
   fi
   crashes=$(find "$work" -maxdepth 1 -name "crash-$t-*" -o -maxdepth 1 -name "leak-$t-*" -o -maxdepth 1 -name "timeout-$t-*" | wc -l)
   finds=$((finds + crashes))
-  runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
-  speed=$(grep -m1 'stat::average_exec_per_sec' "$log" | awk '{print $2}')
-  cov=$(tr '\r' '\n' <"$log" | grep -E '(DONE|pulse|NEW|REDUCE) +cov:' | tail -1 | sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/cov \1, features \2, corpus \3/')
+  runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
+  speed=$(grep -m1 'stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)
+  cov=$(tr '\r' '\n' <"$log" | grep -E '(DONE|pulse|NEW|REDUCE) +cov:' | tail -1 |
+        sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/cov \1, features \2, corpus \3/' || true)
   # Keep only the inputs that add coverage beyond the seeds: a merge into a
   # folder that holds the seeds already adds just those.
   minimised=$work/$t-minimised
