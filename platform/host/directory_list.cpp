@@ -62,14 +62,14 @@ int DlgDirListA(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT file
   }
   HostWindow* list = ListOf(d, listId, "DlgDirListA");
   if (!list) return FALSE;
-  std::string spec = TextOrEmpty(pathSpec);
-  size_t cut = spec.find_last_of("\\/:");
-  std::string directory = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
-  std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  std::string asked = TextOrEmpty(pathSpec);
+  size_t cut = asked.find_last_of("\\/:");
+  std::string directory = cut == std::string::npos ? std::string() : asked.substr(0, cut + 1);
+  std::string pattern = cut == std::string::npos ? asked : asked.substr(cut + 1);
   if (!pattern.empty() && pattern.find_first_of("*?") == std::string::npos) {
-    ResolvedPath named = ResolveText(spec.c_str());
+    ResolvedPath named = ResolveText(asked.c_str());
     if (named.exists && S_ISDIR(named.info.st_mode)) {
-      directory = spec;
+      directory = asked;
       pattern.clear();
     }
   }

@@ -647,7 +647,7 @@ TEST_F(HostBrowseTest, DirectoryListsShowSubdirectoriesAndDrivesAndMoveThere) {
   using Items = std::vector<std::string>;
   struct Case {
     const char* name;
-    const char* spec;
+    const char* asked;
     int result;
     Items items;         // afterwards
     const char* shown;   // the static's text afterwards
@@ -673,7 +673,7 @@ TEST_F(HostBrowseTest, DirectoryListsShowSubdirectoriesAndDrivesAndMoveThere) {
       SendItem(d, 2003, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[old]"));
       SetDlgItemTextA(d, 2001, "before");
       char buffer[MAX_PATH];
-      std::strcpy(buffer, c.spec);
+      std::strcpy(buffer, c.asked);
       EXPECT_EQ(DlgDirListA(d, buffer, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY), c.result) << c.name;
       EXPECT_EQ(host::ListItems(d, 2003), c.items) << c.name;
       EXPECT_EQ(host::ControlText(d, 2001), c.shown) << c.name;
@@ -830,8 +830,8 @@ TEST_F(HostBrowseTest, TheNetworkDialogAnswersAsTheTestSaysAndMayConnectADrive) 
       return static_cast<DWORD>(NO_ERROR);
     });
     EXPECT_EQ(WNetConnectionDialog(d, RESOURCETYPE_DISK), static_cast<DWORD>(NO_ERROR));
-    char spec[MAX_PATH] = "\\";
-    DlgDirListA(d, spec, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES);
+    char asked[MAX_PATH] = "\\";
+    DlgDirListA(d, asked, 2003, 2001, DDL_EXCLUSIVE | DDL_DRIVES);
     EXPECT_EQ(host::ListItems(d, 2003), (std::vector<std::string>{"[-c-]", "[-d-]", "[-e-]"}));
     host::OnNetworkDialog([](HWND) { return static_cast<DWORD>(ERROR_CANCELLED); });
     EXPECT_EQ(WNetConnectionDialog(d, RESOURCETYPE_DISK), static_cast<DWORD>(ERROR_CANCELLED));
@@ -869,8 +869,8 @@ TEST_F(HostBrowseTest, MisuseIsReported) {
        "icon handle"},
       {"listing files", [] {
          RunBrowse([](HWND d) {
-           char spec[MAX_PATH] = "\\";
-           DlgDirListA(d, spec, 2003, 2001, DDL_DIRECTORY);
+           char asked[MAX_PATH] = "\\";
+           DlgDirListA(d, asked, 2003, 2001, DDL_DIRECTORY);
          });
        },
        "not modelled"},
