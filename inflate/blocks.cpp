@@ -65,18 +65,20 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
 // back-reference needs. When source and destination are 8 or more bytes
 // apart, a word never reads a byte this copy still has to write, so whole
 // words are safe; the last word is placed to end exactly at n and may
-// rewrite bytes already right.
+// rewrite bytes already right. Below 8 bytes two overlapping pieces cover
+// the copy without a loop, most matches being short.
 inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n, uint32_t gap) {
   if (gap >= 8 && n >= 8) {
-    uint32_t i = 0;
-    do {
-      CopyWord(to + i, from + i);
-      i += 8;
-    } while (i + 8 <= n);
-    if (i < n) CopyWord(to + n - 8, from + n - 8);
+    CopyWord(to, from);
+    for (uint32_t i = 8; i + 8 < n; i += 8) CopyWord(to + i, from + i);
+    CopyWord(to + n - 8, from + n - 8);
   } else if (gap >= 8 && n >= 4) {
-    CopyBytes(to, from, 4);  // two overlapping halves cover 4 to 7 bytes
+    CopyBytes(to, from, 4);
     CopyBytes(to + n - 4, from + n - 4, 4);
+  } else if (gap >= 8) {  // 1 to 3 bytes
+    to[0] = from[0];
+    to[n >> 1] = from[n >> 1];
+    to[n - 1] = from[n - 1];
   } else if (from + 1 == to) {
     FillBytes(to, *from, n);  // a run of one byte
   } else {
@@ -238,18 +240,25 @@ void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* ta
     for (uint32_t i = 0; i < entries; ++i) packed[i] = Pack(0, OpUseTables, 0);
     return;
   }
+  // The root entry of x stands for every index whose low bits are x: a code
+  // it resolves fills them with one value; a link decides per index. A root
+  // wider than the flat table (the shortest code is longer) leaves it all
+  // to the tables.
   const uint32_t rootBits = static_cast<uint32_t>(bits);
-  for (uint32_t x = 0; x < (1u << rootBits); ++x) {
+  const uint32_t step = 1u << rootBits;
+  for (uint32_t x = 0; x < step && x < entries; ++x) {
     const CodeEntry& e = table[x];
-    for (uint32_t i = x; i < entries; i += 1u << rootBits) {
-      const CodeEntry* f = &e;
-      uint32_t length = e.Bits;
-      if (e.Op > OpLiteral && e.Op != OpInvalid) {  // a link: one level further
-        f = &e.SubTable[(i >> rootBits) & ((1u << (e.Op - OpLiteral)) - 1)];
-        length += f->Bits;
-      }
-      const bool resolved = (f->Op <= OpLiteral || f->Op == OpInvalid) && length <= packedBits;
-      packed[i] = resolved ? Pack(length, f->Op, f->Value) : Pack(0, OpUseTables, 0);
+    if (e.Op <= OpLiteral || e.Op == OpInvalid) {
+      const uint32_t value = e.Bits <= packedBits ? Pack(e.Bits, e.Op, e.Value) : Pack(0, OpUseTables, 0);
+      for (uint32_t i = x; i < entries; i += step) packed[i] = value;
+      continue;
+    }
+    const uint32_t subMask = (1u << (e.Op - OpLiteral)) - 1;
+    for (uint32_t i = x; i < entries; i += step) {
+      const CodeEntry& f = e.SubTable[(i >> rootBits) & subMask];
+      const uint32_t length = e.Bits + f.Bits;
+      const bool resolved = (f.Op <= OpLiteral || f.Op == OpInvalid) && length <= packedBits;
+      packed[i] = resolved ? Pack(length, f.Op, f.Value) : Pack(0, OpUseTables, 0);
     }
   }
 }
@@ -356,6 +365,8 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
       result = Fail(s, InflateFailure::DistanceTooFar, InflateDataError);
       break;
     }
+    // The next entry is looked up before the copy, so the load overlaps it.
+    e = packed[b.buffer & literalIndex];
     if (from + n <= InflateWindowSize) {
       CopyMatchBytes(window + pos, window + from, n, dist <= pos ? dist : MaxDistance - dist);
       pos += n;
@@ -364,7 +375,6 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
       CopyMatch(s, dist, n);  // the source wraps around the end of the window
       pos = s.WindowPos;
     }
-    e = packed[b.buffer & literalIndex];
   }
 
   // Give back the whole bytes read ahead that are still in the input buffer;

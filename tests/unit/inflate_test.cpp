@@ -581,6 +581,22 @@ const StreamCase kStreams[] = {
        });
      },
      InflateOk, InflateFailure::None, Stream{'a', 101, 'd', 228, 'c', 150, 'b'}},
+    // Both distance codes are 10 bits long, longer than the fast path's flat
+    // table resolves: its entries must send them to the tables, not decode
+    // the second as the first.
+    {"an incomplete distance code of 10-bit codes on the fast path",
+     [] {
+       const std::vector<int> lit = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
+       return DynamicBlock(lit, Lengths(2, {{0, 10}, {1, 10}}), [](BitWriter& w, const Huffman& l, const Huffman& d) {
+         l.Put(w, 'a');
+         l.Put(w, 'b');
+         l.Put(w, 257);
+         d.Put(w, 1);
+         for (int i = 0; i < 400; ++i) l.Put(w, 'b');
+         l.Put(w, 256);
+       });
+     },
+     InflateOk, InflateFailure::None, Text("ababa" + std::string(400, 'b'))},
     // The same faults with input behind them, where the fast path meets them.
     {"a match before the first output byte, more input behind",
      [] { return FixedBody([](BitWriter& w) { FixedBytes(FixedMatch(w, 3, 1), Stream(24, 'z')); }); },
