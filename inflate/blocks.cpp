@@ -65,20 +65,19 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
 // back-reference needs. When source and destination are 8 or more bytes
 // apart, a word never reads a byte this copy still has to write, so whole
 // words are safe; the last word is placed to end exactly at n and may
-// rewrite bytes already right. Below 8 bytes two overlapping pieces cover
-// the copy without a loop, most matches being short.
+// rewrite bytes already right. Most matches are short: below 8 bytes one
+// word is copied all the same, and the bytes it wrote behind the match,
+// history still to be read in a window that wraps, are put back.
 inline void CopyMatchBytes(uint8_t* to, const uint8_t* from, uint32_t n, uint32_t gap) {
   if (gap >= 8 && n >= 8) {
     CopyWord(to, from);
     for (uint32_t i = 8; i + 8 < n; i += 8) CopyWord(to + i, from + i);
     CopyWord(to + n - 8, from + n - 8);
-  } else if (gap >= 8 && n >= 4) {
-    CopyBytes(to, from, 4);
-    CopyBytes(to + n - 4, from + n - 4, 4);
-  } else if (gap >= 8) {  // 1 to 3 bytes
-    to[0] = from[0];
-    to[n >> 1] = from[n >> 1];
-    to[n - 1] = from[n - 1];
+  } else if (gap >= 8) {
+    uint64_t behind;
+    CopyBytes(&behind, to + n, 8);
+    CopyWord(to, from);
+    CopyBytes(to + n, &behind, 8);
   } else if (from + 1 == to) {
     FillBytes(to, *from, n);  // a run of one byte
   } else {
@@ -589,9 +588,11 @@ int InflateBlock(InflateState& s, bool& last) {
 void InflateBegin(InflateState& s, const InflateIo& io) {
   FillBytes(&s, 0, sizeof s);
   s.Io = io;
-  // Two spare bytes each, as the buffers have always had.
+  // Two spare bytes behind the input, as the buffers have always had; eight
+  // behind the window, which a short match copy at its end may read and
+  // write back unchanged.
   s.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
-  s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 2));
+  s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 8));
   s.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
   s.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
   s.FixedLiteralBits = 7;

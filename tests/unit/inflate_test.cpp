@@ -151,6 +151,20 @@ const OutputCase kOutputs[] = {
     {"a match at distance 32768 that ends the window",
      [] { return PrefixThenMatch(Pattern(65536 - 258), 258, 32768); },
      [] { return Expected().Literals(Pattern(65536 - 258)).Match(258, 32768).bytes; }, {32768, 32768}},
+    // The first match is short, the second reads the history just behind it,
+    // 32,766 back: a copy that wrote past the first match's end shows here.
+    {"a match of 3, then one from the bytes behind it 32766 back",
+     [] {
+       BitWriter w;
+       w.Stored(false, Pattern(40000));
+       w.Header(true, 1);
+       FixedMatch(FixedMatch(w, 3, 100), 3, 32766);
+       FixedBytes(w, Pattern(40));
+       FixedLiteral(w, 256);
+       return w.Done();
+     },
+     [] { return Expected().Literals(Pattern(40000)).Match(3, 100).Match(3, 32766).Literals(Pattern(40)).bytes; },
+     {32768, 7278}},
     {"a literal then a match of 10 at distance 1 repeats it",
      [] {
        BitWriter w;
