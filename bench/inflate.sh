@@ -17,12 +17,9 @@ cmake --build "$build" -j2 >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/inflate-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 files=("$@")
-if [ ${#files[@]} -eq 0 ]; then
-  find /usr/share/common-licenses /usr/share/doc -name 'copyright' -o -path '*common-licenses/*' -type f 2>/dev/null \
-    | LC_ALL=C sort | xargs cat 2>/dev/null | head -c 16000000 > "$work/text" || true
-  head -c 16000000 "$(readlink -f "$(command -v cmake)")" > "$work/binary"
-  files=("$work/text" "$work/binary")
-fi
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
+[ ${#files[@]} -gt 0 ] || read -r -a files <<< "$(default_files "$work")"
 for f in "${files[@]}"; do echo "$(basename "$f"): $(stat -c %s "$f") bytes"; done
 echo
 echo "Decoder and CRC at -O2:"

@@ -7,16 +7,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/inflate-bytes-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-flags=(-std=c++17 -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-       -fno-unwind-tables -ffunction-sections -fno-stack-protector -fno-threadsafe-statics
-       -fomit-frame-pointer -fno-ident -DWIN32_LEAN_AND_MEAN -DNOMINMAX -DSTRICT -DQELP_STUB_SIZE="$(python3 "$root/scripts/qelp_format.py" stub-size)"
-       -I"$root")
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
 printf '%-6s %8s %8s %8s %8s\n' flags .text .rdata .data total
 for opt in Os O2; do
   objs=()
   for src in inflate/bits.cpp inflate/blocks.cpp inflate/tables.cpp archive/crc32.cpp; do
     obj=$work/$(basename "$src" .cpp).$opt.o
-    i686-w64-mingw32-g++ "-$opt" "${flags[@]}" -c "$root/$src" -o "$obj"
+    i686-w64-mingw32-g++ "-$opt" "${stub_flags[@]}" -c "$root/$src" -o "$obj"
     objs+=("$obj")
   done
   i686-w64-mingw32-size -A "${objs[@]}" | awk -v opt="$opt" '

@@ -20,18 +20,9 @@
 #include <vector>
 
 #include "archive/crc32.h"
+#include "bench/inflate/bench_platform.h"
 #include "inflate/inflate.h"
 #include "tests/peer_encoders.h"
-
-// What the program's platform layer and global state give the decoder and
-// the CRC in the stub; here plain malloc and a table of our own.
-void* MemAlloc(uint32_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) std::abort();
-  return p;
-}
-void MemFree(void* block) { std::free(block); }
-uint32_t* CrcTable;
 
 namespace {
 

@@ -1,0 +1,15 @@
+// What the program's platform layer and global state give the decoder and
+// the CRC in the stub; for a benchmark program, plain malloc and a table of
+// its own. Included by one source file of each program.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+void* MemAlloc(uint32_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) std::abort();
+  return p;
+}
+void MemFree(void* block) { std::free(block); }
+uint32_t* CrcTable;

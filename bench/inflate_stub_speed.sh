@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Speed of the decoder and the CRC as the stub runs them: compiled by the
+# stub's cross compiler with its flags for 32-bit Windows, once at -Os (the
+# rest of the stub's level) and once at -O2 (the level the stub gives them),
+# and run under Wine on raw deflate streams of the sample files (zlib -6).
+# The two builds take turns, three rounds each; the best MB/s of output
+# counts. Figures, not pass/fail. Needs the stub's tools (scripts/setup.sh)
+# and uses the tests' Wine prefix (build/wineprefix), made on first use.
+#
+# Usage: bash bench/inflate_stub_speed.sh [FILE...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/inflate-stub-speed-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
+files=("$@")
+[ ${#files[@]} -gt 0 ] || read -r -a files <<< "$(default_files "$work")"
+
+for opt in Os O2; do
+  objs=()
+  for src in inflate/bits.cpp inflate/blocks.cpp inflate/tables.cpp archive/crc32.cpp; do
+    objs+=("$work/$(basename "$src" .cpp).$opt.o")
+    i686-w64-mingw32-g++ "-$opt" "${stub_flags[@]}" -c "$root/$src" -o "${objs[-1]}"
+  done
+  i686-w64-mingw32-g++ -O2 "${stub_flags[@]}" -static "$root/bench/inflate/inflate_bench_win32.cpp" "${objs[@]}" \
+    -o "$work/bench-$opt.exe"
+done
+
+# Each stream beside its original's size and CRC-32, named for the sample.
+args=()
+for f in "${files[@]}"; do
+  name=$(basename "$f")
+  read -r size crc < <(python3 - "$f" "$work/$name.deflate" <<'PY'
+import sys, zlib
+data = open(sys.argv[1], "rb").read()
+c = zlib.compressobj(6, zlib.DEFLATED, -15)
+open(sys.argv[2], "wb").write(c.compress(data) + c.flush())
+print(len(data), "%08x" % zlib.crc32(data))
+PY
+)
+  args+=("$name.deflate" "$size" "$crc")
+  echo "$name: $size bytes"
+done
+
+export WINEPREFIX=${QELP_WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all
+[ -d "$WINEPREFIX/drive_c" ] || wineboot -i >/dev/null 2>&1
+declare -A best
+for round in 1 2 3; do
+  for opt in Os O2; do
+    while read -r stream mbs; do
+      key="$opt ${stream%.deflate}"
+      mbs=${mbs%$'\r'}
+      if [ -z "${best[$key]:-}" ] || [ "$mbs" -gt "${best[$key]}" ]; then best[$key]=$mbs; fi
+    done < <(cd "$work" && wine "bench-$opt.exe" "${args[@]}")
+  done
+done
+
+echo
+printf '%-24s %8s %8s %9s\n' "MB/s of output, +CRC" "-Os" "-O2" "-O2/-Os"
+for f in "${files[@]}"; do
+  name=$(basename "$f")
+  os=${best["Os $name"]} o2=${best["O2 $name"]}
+  awk -v n="$name, zlib -6" -v os="$os" -v o2="$o2" 'BEGIN {printf "%-24s %8d %8d %9.2f\n", n, os, o2, o2 / os}'
+done
