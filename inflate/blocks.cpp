@@ -13,10 +13,7 @@
 #include "inflate/inflate.h"
 #include "platform/platform.h"
 
-namespace {
-
-// Symbols 257-285 (lengths 3-258) and 0-29 (distances 1-32,768); the two
-// unusable symbols at the end of each have 99 extra bits, an invalid code.
+// Lengths 3-258 and distances 1-32,768 (RFC 1951, 3.2.5).
 const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
 const uint8_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
@@ -26,6 +23,9 @@ const uint16_t DistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     1
                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
 const uint8_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
+
+namespace {
+
 const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 constexpr int MaxLengthCodes = 288 + 32 + 1;

@@ -113,6 +113,14 @@ struct InflateState {
 
 extern const uint16_t BitMask[17];
 
+// Bases and extra-bit counts of the length symbols 257-287 and the distance
+// symbols 0-31, given to BuildDecodeTable; the two unusable symbols at the
+// end of each have 99 extra bits, an invalid code.
+extern const uint16_t LengthBase[31];
+extern const uint8_t LengthExtra[31];
+extern const uint16_t DistanceBase[32];
+extern const uint8_t DistanceExtra[32];
+
 // Decodes one deflate stream from io.Refill to io.Flush: 0 when its final
 // block ended well, 1 for a data error, 2 for an oversubscribed code or the
 // reserved block type. After an error, the window content not yet flushed

@@ -290,16 +290,6 @@ std::vector<uint16_t> FixedLiteralCode() {
   return l;
 }
 
-const uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
-                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                  3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
-const uint16_t kDistanceBase[32] = {1,   2,   3,   4,    5,    7,    9,    13,   17,   25,    33,
-                                    49,  65,  97,  129,  193,  257,  385,  513,  769,  1025,  1537,
-                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0, 0};
-const uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
-                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
-
 const TableCase kTables[] = {
     // Index 0 is the 7-bit code of 256; 64 is 257's; 1 and 3 lead to 8-bit
     // codes, 19 (1100100 reversed) to the first four 9-bit codes.
@@ -344,8 +334,8 @@ TEST_P(DecodeTable, HasTheShapeOfItsCode) {
   int32_t bits = c.requested;
   const bool distances = c.s == 0;
   const int result = BuildDecodeTable(c.lengths.data(), static_cast<uint16_t>(c.lengths.size()), c.s,
-                                      distances ? kDistanceBase : kLengthBase,
-                                      distances ? kDistanceExtra : kLengthExtra, root, chain, bits);
+                                      distances ? DistanceBase : LengthBase,
+                                      distances ? DistanceExtra : LengthExtra, root, chain, bits);
   EXPECT_EQ(result, c.result);
   int tables = 0;
   for (CodeEntry* t = chain; t; t = t[-1].SubTable) ++tables;
@@ -374,7 +364,7 @@ TEST(DecodeTable, FixedCodesDecodeEverySymbol) {
   CodeEntry* root;
   TableChain chain = nullptr;
   int32_t bits = 7;
-  ASSERT_EQ(BuildDecodeTable(lengths.data(), 288, 257, kLengthBase, kLengthExtra, root, chain, bits), 0);
+  ASSERT_EQ(BuildDecodeTable(lengths.data(), 288, 257, LengthBase, LengthExtra, root, chain, bits), 0);
   for (int sym = 0; sym < 288; ++sym) {
     uint32_t reversed = 0;
     for (int i = 0; i < code.lengths[sym]; ++i) reversed |= ((code.codes[sym] >> i) & 1) << (code.lengths[sym] - 1 - i);
@@ -388,7 +378,7 @@ TEST(DecodeTable, FixedCodesDecodeEverySymbol) {
     EXPECT_EQ(used, code.lengths[sym]) << "symbol " << sym;
     if (sym < 256) EXPECT_EQ(t->Op, OpLiteral) << "symbol " << sym;
     if (sym < 257) EXPECT_EQ(t->Value, sym) << "symbol " << sym;
-    if (sym > 256) EXPECT_EQ(t->Value, kLengthBase[sym - 257]) << "symbol " << sym;
+    if (sym > 256) EXPECT_EQ(t->Value, LengthBase[sym - 257]) << "symbol " << sym;
   }
   FreeDecodeTables(chain);
 }
