@@ -8,17 +8,13 @@ resident set size).
 Usage: bomb_test.py PATH/TO/qelp-pack [unittest options]
 """
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
 import zlib
 
-PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
-from qelp_format import format_constant, stub_size  # noqa: E402
+from packer_support import PACK, Sandbox, format_constant
 
 MIB = 1 << 20
 CHUNKS = 4095  # 4095 MiB, just under the 32-bit size field's limit
@@ -58,13 +54,12 @@ def run_measured(*args, cwd):
     return result.returncode, result.stdout + result.stderr, peak
 
 
-class ZipBomb(unittest.TestCase):
+class ZipBomb(Sandbox):
+    prefix = "qelp-pack-bomb-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qelp-pack-bomb-")
-        self.addCleanup(shutil.rmtree, self.dir)
-        with open(os.path.join(self.dir, "stub.exe"), "wb") as f:
-            f.write(b"MZ" + bytes(stub_size() - 2))
-        zeros_archive(os.path.join(self.dir, "zeros.zip"))
+        super().setUp()
+        zeros_archive(self.path("zeros.zip"))
 
     def test_wrap_check_and_test_in_fixed_memory(self):
         code, out, peak = run_measured(PACK, "--stub", "stub.exe", "-q", "-o", "zeros.exe", "--zip", "zeros.zip",

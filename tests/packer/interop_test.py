@@ -10,28 +10,15 @@ Usage: interop_test.py PATH/TO/qelp-pack [unittest options]
 """
 import io
 import os
-import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import time
 import unittest
 import zipfile
 
-PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
-from qelp_format import stub_size  # noqa: E402
+from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run
 
-STUB_SIZE = stub_size()
 PASSWORD = "Geheim-42"
-
-
-def run(*args, cwd=None, ok=True):
-    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    if ok and result.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode, result.stdout, result.stderr))
-    return result
 
 
 def files_below(root):
@@ -75,19 +62,8 @@ def read_with_zipfile(package, password=None):
         return {info.filename: archive.read(info) for info in archive.infolist()}
 
 
-class Sandbox(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qelp-pack-interop-")
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.stub = self.path("stub.exe")
-        with open(self.stub, "wb") as f:
-            f.write(b"MZ" + bytes(STUB_SIZE - 2))
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
-
-    def pack(self, *args, ok=True):
-        return run(PACK, "--stub", self.stub, "-q", *args, cwd=self.dir, ok=ok)
+class Sandbox(PackerSandbox):
+    prefix = "qelp-pack-interop-"
 
     def with_stub(self, archive, name):
         """The stub with `archive` right behind it, as `cat` would join them."""

@@ -12,25 +12,13 @@ Usage: sign_test.py PATH/TO/qelp-pack [unittest options]
 import os
 import shutil
 import struct
-import subprocess
-import sys
 import tempfile
 import unittest
 import zipfile
 
-PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
-from qelp_format import stub_size  # noqa: E402
+from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run
 
-STUB_SIZE = stub_size()
 KEY_PASSWORD = "Schl\u00fcssel-7"
-
-
-def run(*args, cwd=None, env=None, ok=True):
-    result = subprocess.run(args, cwd=cwd, env=env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    if ok and result.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode, result.stdout, result.stderr))
-    return result
 
 
 def pe_stub(path):
@@ -98,7 +86,10 @@ class Certificates:
         run("openssl", *args)
 
 
-class Sandbox(unittest.TestCase):
+class Sandbox(PackerSandbox):
+    prefix = "qelp-pack-sign-"
+    make_stub = staticmethod(pe_stub)
+
     @classmethod
     def setUpClass(cls):
         cls.keys_dir = tempfile.mkdtemp(prefix="qelp-pack-keys-")
@@ -109,21 +100,12 @@ class Sandbox(unittest.TestCase):
         shutil.rmtree(cls.keys_dir)
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qelp-pack-sign-")
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.stub = self.path("stub.exe")
-        pe_stub(self.stub)
+        super().setUp()
         self.contents = {"readme.txt": b"signed and sealed\n" * 40, "bin/tool.dat": os.urandom(3000)}
         for name, data in self.contents.items():
             os.makedirs(os.path.dirname(self.path("src", name)), exist_ok=True)
             with open(self.path("src", name), "wb") as f:
                 f.write(data)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
-
-    def pack(self, *args, ok=True, env=None):
-        return run(PACK, "--stub", self.stub, "-q", *args, cwd=self.dir, env=env, ok=ok)
 
     def sign_pem(self, out="signed.exe", *more):
         self.pack("-o", out, "--sign-cert", self.keys.cert, "--sign-key", self.keys.key, *more, "src/.")

@@ -9,33 +9,18 @@ Usage: tester_cli_test.py PATH/TO/qelp-pack [unittest options]
 import os
 import pty
 import select
-import shutil
 import signal
 import struct
-import subprocess
-import sys
-import tempfile
 import unittest
 import zipfile
 
-PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
-from qelp_format import stub_size  # noqa: E402
+from packer_support import PACK, Sandbox as PackerSandbox, run
 
-STUB_SIZE = stub_size()
 # qelp-pack takes the password as UTF-8 and encrypts with its Windows-1252
 # bytes, as the stub's dialog passes them; zip and 7z get an ASCII one.
 PASSWORD = "Sesam \u00f6ffne dich"
 PEER_PASSWORD = "Sesam-42"
 SUMMARY_OK = "entries, %d bytes: all decode to their sizes and CRC-32s"
-
-
-def run(*args, cwd=None, ok=True, stdin=None):
-    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True,
-                            input=stdin, stdin=None if stdin is not None else subprocess.DEVNULL)
-    if ok and result.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode, result.stdout, result.stderr))
-    return result
 
 
 def make_source(root):
@@ -74,18 +59,13 @@ def sevenzip(source, archive, password):
         archive, *names, cwd=source)
 
 
-class Sandbox(unittest.TestCase):
+class Sandbox(PackerSandbox):
+    prefix = "qelp-pack-test-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qelp-pack-test-")
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.stub = self.path("stub.exe")
-        with open(self.stub, "wb") as f:
-            f.write(b"MZ" + bytes(STUB_SIZE - 2))
+        super().setUp()
         self.contents = make_source(self.path("src"))
         self.password_file = self.text_file("password.txt", PASSWORD)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
 
     def text_file(self, name, line):
         with open(self.path(name), "w", encoding="utf-8") as f:
