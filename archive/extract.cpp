@@ -2,6 +2,7 @@
 
 #include "archive/crypt.h"
 #include "archive/inflate_entry.h"
+#include "archive/output_file.h"
 #include "archive/stored_copy.h"
 #include "dialogs/questions.h"
 #include "dialogs/resource_ids.h"
@@ -12,12 +13,32 @@
 #include "startup/global_state.h"
 
 static const char kErrorCaption[] = "Fehler :";
-
-static void Deselect(HWND list) { SendMessageA(list, LB_SETSEL, FALSE, ListCursor); }
+static const char kCannotOpen[] = "File kann nicht ge\xF6" "ffnet werden .";
 
 static void ShowStatus(HWND dialog, const char* text) {
   SendMessageA(GetDlgItem(dialog, IDC_STATUSLINE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
+
+void BeginExtraction(ExtractionRun& run, HWND dialog, HWND list) {
+  run.dialog = dialog;
+  run.list = list;
+  LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  run.entries = count > 0 ? static_cast<uint32_t>(count) : 0;
+  run.itemOfEntry = static_cast<int32_t*>(MemAlloc(run.entries * sizeof(int32_t)));
+  FillBytes(run.itemOfEntry, 0xFF, run.entries * sizeof(int32_t));
+  LRESULT selected = SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+  run.anySelected = selected > 0;
+  if (!run.anySelected) return;
+  int* items = static_cast<int*>(MemAlloc(static_cast<uint32_t>(selected) * sizeof(int)));
+  LRESULT n = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(items));
+  for (LRESULT i = 0; i < n; ++i) {
+    auto entry = static_cast<uint32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(items[i]), 0));
+    if (entry < run.entries) run.itemOfEntry[entry] = items[i];
+  }
+  MemFree(items);
+}
+
+static void Deselect(const ExtractionRun& run, int32_t item) { SendMessageA(run.list, LB_SETSEL, FALSE, item); }
 
 static bool AllZero(const uint8_t* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -44,15 +65,36 @@ static bool SizesOnlyInDescriptor() {
 }
 
 // Why an entry is not extracted at all, before anything is asked or made:
-// its name would leave the target or name a device, the walk kept only part
-// of its name, or its header cannot describe its data.
-static bool EntryIsRefused(const Text& name, bool nameCut) {
-  if (nameCut || EntryNameProblem(name) != NameProblem::None) return true;
+// its name would leave the target, name a device or is not one the code
+// page can hold, or its header cannot describe its data.
+static bool EntryIsRefused(const EntryName& name) {
+  if (name.refused || EntryNameProblem(name.text) != NameProblem::None) return true;
+  if (CurrentHeader.CompressedSize > MaxEntryDataSize) return true;
   if ((CurrentHeader.Flags & EntryEncrypted) && CurrentHeader.CompressedSize < EncryptionHeaderSize) return true;
   return SizesOnlyInDescriptor();
 }
 
+// ZIP writers store folders as entries whose names end in a separator and
+// that hold nothing.
+static bool IsFolderEntry(const EntryName& name) {
+  char last = name.text.s[name.text.len - 1];
+  return (last == '/' || last == '\\') && CurrentHeader.UncompressedSize == 0;
+}
+
 enum class PasswordStage : uint8_t { Taken, Refused, HeaderCut };
+
+// A password typed on a system whose code page is not the writer's: zip
+// on Linux encrypts with the UTF-8 bytes of what was typed there.
+static bool PasswordFits(uint8_t* block, const Text& password) {
+  uint32_t timeAndDate = CurrentHeader.ModTime | static_cast<uint32_t>(CurrentHeader.ModDate) << 16;
+  auto fits = [&](const Text& form) {
+    return CheckEncryptionHeader(block, EncryptionHeaderSize, CurrentHeader.Flags, form, timeAndDate,
+                                 CurrentHeader.Crc32);
+  };
+  if (fits(password)) return true;
+  Text utf8 = AnsiToUtf8(password);
+  return utf8.len != password.len && fits(utf8);
+}
 
 // The block is zeroed first: an archive that ends inside the encryption
 // header must not have its password tested on bytes never read.
@@ -61,16 +103,11 @@ static PasswordStage SettlePassword() {
   FillBytes(block, 0, HeaderBlockSize);
   PasswordStage stage = PasswordStage::HeaderCut;
   if (ReadArchive(block + EncryptionHeaderSize, EncryptionHeaderSize) == EncryptionHeaderSize) {
-    uint32_t timeAndDate = CurrentHeader.ModTime | static_cast<uint32_t>(CurrentHeader.ModDate) << 16;
-    auto check = [&] {
-      return CheckEncryptionHeader(block, EncryptionHeaderSize, CurrentHeader.Flags, ActivePassword, timeAndDate,
-                                   CurrentHeader.Crc32);
-    };
-    bool taken = ActivePassword.len > 0 && check();
+    bool taken = ActivePassword.len > 0 && PasswordFits(block, ActivePassword);
     for (int asked = 0; !taken && asked < 3; ++asked) {
       DialogBoxParamA(ModuleInstance(), "PASSWD", nullptr, PasswordProc, 0);
       ActivePassword = TextFromBuffer(PasswordText, static_cast<uint16_t>(PasswordLength & 0xFFFF));
-      taken = check();
+      taken = PasswordFits(block, ActivePassword);
     }
     stage = taken ? PasswordStage::Taken : PasswordStage::Refused;
   }
@@ -78,15 +115,15 @@ static PasswordStage SettlePassword() {
   return stage;
 }
 
-// The target, a backslash and the name. TargetDir loses one trailing
-// backslash in place: C:\out\ and C:\out both give C:\out\name.
+// The target, a backslash and the name, with the name's slashes turned
+// into backslashes. A target that ends in a backslash (C:\) does not get a
+// second one.
 static Text OutputPath(const Text& name) {
-  AppendBackslash(TargetDir);
-  uint16_t withBackslash = static_cast<uint16_t>(TextLength(TargetDir));
-  StripBackslash(TargetDir);
-  Text path = TextFromBuffer(TargetDir, withBackslash);
+  Text path = TextOf(TargetDir);
+  if (path.len > 0 && path.s[path.len - 1] == '\\') path.s[--path.len] = 0;
   AppendText(path, "\\");
   AppendText(path, name.s);
+  SlashesToBackslashes(path.s);
   return path;
 }
 
@@ -110,8 +147,9 @@ static void LetOneMessageThrough() {
   }
 }
 
-// Writes the entry's data into OutputFile and says whether it matches its
-// CRC-32 and was written whole.
+// Writes the entry's data into OutputFile and says whether it is whole: all
+// its data read, as many bytes written as its header states, and their
+// CRC-32 the header's.
 static bool WriteEntryData(HWND dialog, const Text& path) {
   Text status = TextOf("Extracting: ");
   AppendText(status, path.s);
@@ -119,6 +157,7 @@ static bool WriteEntryData(HWND dialog, const Text& path) {
   LetOneMessageThrough();
   RunningCrc = 0xFFFFFFFF;
   OutputIncomplete = 0;
+  OutputBytes = 0;
   CompressedLeft = static_cast<int32_t>(CurrentHeader.CompressedSize);
   if (CurrentHeader.Flags & EntryEncrypted) CompressedLeft -= static_cast<int32_t>(EncryptionHeaderSize);
   if (CurrentHeader.Method == MethodStored) {
@@ -126,68 +165,95 @@ static bool WriteEntryData(HWND dialog, const Text& path) {
   } else {
     InflateEntry();
   }
-  return !OutputIncomplete && (RunningCrc ^ 0xFFFFFFFF) == CurrentHeader.Crc32;
+  return !OutputIncomplete && OutputBytes == CurrentHeader.UncompressedSize &&
+         (RunningCrc ^ 0xFFFFFFFF) == CurrentHeader.Crc32;
 }
 
-AfterEntry ExtractEntry(HWND dialog, HWND list, const Text& name, bool nameCut, bool& entryReady) {
-  if (!IsEntrySelected(list, name.s)) return AfterEntry::Next;
-  entryReady = false;
-  if (EntryIsRefused(name, nameCut)) {
-    entryReady = true;  // the item stays selected: the run ends with the failure report
+// A folder entry makes its folder, through the same directory creation as
+// the folders of files, and is done once the folder is there.
+static AfterEntry MakeFolderEntry(const ExtractionRun& run, int32_t item, const Text& name) {
+  Text folder = OutputPath(name);
+  while (folder.len > 0 && folder.s[folder.len - 1] == '\\') folder.s[--folder.len] = 0;
+  if (folder.len > MaxOutputPath) return AfterEntry::Next;
+  CreateMissingDirectories(folder);
+  if (KindOfPath(folder) == PathKind::Folder) {
+    Deselect(run, item);
     return AfterEntry::Next;
   }
-  if (CurrentHeader.Flags & EntryEncrypted) {
-    PasswordStage stage = SettlePassword();
-    if (stage == PasswordStage::Refused) return AfterEntry::EndLoop;
-    if (stage == PasswordStage::HeaderCut) {
-      entryReady = true;
-      return AfterEntry::Next;
-    }
+  MessageBoxA(nullptr, folder.s, "Fehler im Verzeichnis .", MB_OK);
+  return AfterEntry::EndLoop;
+}
+
+// Writes the entry under a name of its own and gives it the real one only
+// when it is whole.
+static void WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& path) {
+  Text temporary;
+  if (!CreateOutputFile(path, temporary)) {
+    MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
+    return;
   }
-  entryReady = true;
-  // Before any file is made or truncated: an unknown method touches nothing.
+  bool whole = WriteEntryData(run.dialog, path);
+  switch (FinishOutputFile(temporary, path, whole)) {
+    case OutputEnd::Named: Deselect(run, item); break;
+    case OutputEnd::CannotClose: MessageBoxA(nullptr, path.s, "File kann nicht geschlossen werden .", MB_OK); break;
+    case OutputEnd::CannotName: MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK); break;
+    case OutputEnd::Discarded: break;
+  }
+}
+
+AfterEntry ExtractEntry(ExtractionRun& run, const EntryName& name, uint32_t entryNumber) {
+  int32_t item = entryNumber < run.entries ? run.itemOfEntry[entryNumber] : -1;
+  if (item < 0) return AfterEntry::Next;
+  if (EntryIsRefused(name)) return AfterEntry::Next;  // the item stays selected: the run ends with the failure report
+  if (IsFolderEntry(name)) return MakeFolderEntry(run, item, name.text);
+  // Before any password is asked for or any file made: an unknown method
+  // (AES, say, which also sets the encryption bit) touches nothing.
   if (CurrentHeader.Method != MethodStored && CurrentHeader.Method != MethodDeflated) {
     MessageBoxA(nullptr, "Unbekannter Kompressionstyp .", kErrorCaption, MB_OK);
     return AfterEntry::Return;
   }
+  if (CurrentHeader.Flags & EntryEncrypted) {
+    PasswordStage stage = SettlePassword();
+    if (stage == PasswordStage::Refused) return AfterEntry::EndLoop;
+    if (stage == PasswordStage::HeaderCut) return AfterEntry::Next;
+  }
 
-  Text path = OutputPath(name);
+  Text path = OutputPath(name.text);
   if (path.len > MaxOutputPath) return AfterEntry::Next;  // never written under a cut path
-  if (PathExists(path.s)) {
-    if (AskAboutExistingFile(path) == ExistingFile::Keep) {
-      Deselect(list);
+  switch (KindOfPath(path)) {
+    case PathKind::Folder:  // a folder in the way is no file to keep or replace
+      MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
       return AfterEntry::Next;
-    }
-  } else {
-    Text directory = ParentPath(path);
-    CreateMissingDirectories(directory);
-    if (!PathExists(directory.s)) {
-      MessageBoxA(nullptr, directory.s, "Fehler im Verzeichnis .", MB_OK);
-      return AfterEntry::EndLoop;
+    case PathKind::File:
+      if (AskAboutExistingFile(path) == ExistingFile::Keep) {
+        Deselect(run, item);
+        return AfterEntry::Next;
+      }
+      break;
+    case PathKind::None: {
+      Text directory = ParentPath(path);
+      CreateMissingDirectories(directory);
+      if (KindOfPath(directory) == PathKind::None) {
+        MessageBoxA(nullptr, directory.s, "Fehler im Verzeichnis .", MB_OK);
+        return AfterEntry::EndLoop;
+      }
+      break;
     }
   }
-
-  OutputFile = CreateFileA(path.s, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-  if (OutputFile == INVALID_HANDLE_VALUE) {
-    OutputFile = nullptr;
-    MessageBoxA(nullptr, path.s, "File kann nicht ge\xF6" "ffnet werden .", MB_OK);
-    return AfterEntry::Next;
-  }
-  if (WriteEntryData(dialog, path)) Deselect(list);
-  if (!CloseHandle(OutputFile)) MessageBoxA(nullptr, path.s, "File kann nicht geschlossen werden .", MB_OK);
-  OutputFile = nullptr;
+  WriteEntryFile(run, item, path);
   return AfterEntry::Next;
 }
 
-void ReportExtractionEnd(HWND dialog, HWND list, bool entryReady) {
-  if (!entryReady) return;
-  if (SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 0) {
+void EndExtraction(ExtractionRun& run, bool report) {
+  MemFree(run.itemOfEntry);
+  run.itemOfEntry = nullptr;
+  if (!report || !run.anySelected) return;
+  if (SendMessageA(run.list, LB_GETSELCOUNT, 0, 0) == 0) {
     MessageBoxA(nullptr, "Alle Files sind entpackt .", "Ready", MB_OK);
     ExtractionSucceeded = 1;
     return;
   }
   MessageBoxA(nullptr, "Das selektierte File kann nicht entpackt werden .", kErrorCaption, MB_OK);
-  ShowStatus(dialog, "The selected file(s) couldn't get extracted");
+  ShowStatus(run.dialog, "The selected file(s) couldn't get extracted");
   ExtractionSucceeded = 0;
 }

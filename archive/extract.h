@@ -1,13 +1,13 @@
-// Extract mode of the archive walk: each entry whose name is selected in the
+// Extract mode of the archive walk: each entry whose item is selected in the
 // list is settled (password, existing file), written below TargetDir and
-// checked against its CRC-32. The list is the run's record: an entry that is
-// done (extracted, or kept by the overwrite choice) has its item deselected;
-// one that failed keeps it selected for another Start.
+// checked against its sizes and CRC-32. The list is the run's record: an
+// entry that is done (extracted, or kept by the overwrite choice) has its
+// item deselected; one that failed keeps it selected for another Start.
 #pragma once
 
 #include <cstdint>
 
-#include "paths/text.h"
+#include "archive/entry_name.h"
 #include "platform/win32api.h"
 
 // What the walk does after an entry.
@@ -21,14 +21,26 @@ enum class AfterEntry : uint8_t {
 // buffers hold 255 and a NUL.
 constexpr int MaxOutputPath = 255;
 
-// Handles the entry the walk has just read (CurrentHeader, its name, the
-// archive standing at its data). nameCut says the walk kept only the first
-// part of a longer name. entryReady is the walk's flag: true once a
-// selected entry has been taken up and not stopped by its password; it
-// decides whether the run ends with a report at all.
-AfterEntry ExtractEntry(HWND dialog, HWND list, const Text& name, bool nameCut, bool& entryReady);
+// One Start. Each list item carries the position of its entry in the walk
+// (LB_SETITEMDATA when the list is filled), so an entry finds its item
+// directly, whatever the list's order and however many entries share a
+// name or differ only in case.
+struct ExtractionRun {
+  HWND dialog;
+  HWND list;
+  int32_t* itemOfEntry;  // by position in the walk: the selected item, or -1
+  uint32_t entries;      // items in the list
+  bool anySelected;      // something was selected at Start: the run ends with a report
+};
 
-// The report at the end of an extraction run: "Alle Files sind entpackt ."
-// and ExtractionSucceeded when no item is left selected, the failure report
-// otherwise, nothing when no entry was taken up.
-void ReportExtractionEnd(HWND dialog, HWND list, bool entryReady);
+void BeginExtraction(ExtractionRun& run, HWND dialog, HWND list);
+
+// Handles the entry the walk has just read (CurrentHeader, its name, the
+// archive standing at its data); entryNumber is its position in the walk.
+AfterEntry ExtractEntry(ExtractionRun& run, const EntryName& name, uint32_t entryNumber);
+
+// The report at the end of a run that had anything selected: "Alle Files
+// sind entpackt ." and ExtractionSucceeded when no item is left selected,
+// the failure report otherwise. `report` false ends the run without one
+// (the walk stopped at once after its own message). Releases the run.
+void EndExtraction(ExtractionRun& run, bool report);

@@ -6,14 +6,36 @@
 #include "startup/archive_file.h"
 #include "startup/global_state.h"
 
-// A failed write may still have put some bytes into the file: the count it
-// reports is what the file holds.
+// Bytes past the size the header states are never written: the entry has
+// failed already, and a stream that would inflate to terabytes must not
+// fill the disk first. A failed write may still have put some bytes into
+// the file: the count it reports is what the file holds.
 void WriteOutput(const uint8_t* data, uint32_t count) {
+  if (OutputIncomplete) return;
+  if (count > CurrentHeader.UncompressedSize - OutputBytes) {
+    OutputIncomplete = 1;
+    return;
+  }
   DWORD written = 0;
   WriteFile(OutputFile, data, count, &written, nullptr);
   if (written > count) written = count;
   if (written < count) OutputIncomplete = 1;
+  OutputBytes += written;
   CrcUpdateBuffer(data, static_cast<int32_t>(written), RunningCrc);
+}
+
+uint32_t ReadEntryData(uint8_t* buffer, uint32_t capacity) {
+  if (CompressedLeft <= 0 || OutputIncomplete) return 0;
+  uint32_t want = static_cast<uint32_t>(CompressedLeft) < capacity ? static_cast<uint32_t>(CompressedLeft) : capacity;
+  uint32_t got = ReadArchive(buffer, want);
+  if (got < want) {
+    OutputIncomplete = 1;
+    CompressedLeft = 0;
+  } else {
+    CompressedLeft -= static_cast<int32_t>(got);
+  }
+  if (CurrentHeader.Flags & EntryEncrypted) DecryptBuffer(buffer, got);
+  return got;
 }
 
 void CopyStoredEntry() {
@@ -21,17 +43,6 @@ void CopyStoredEntry() {
   uint32_t chunk = static_cast<uint32_t>(CompressedLeft) < CopyChunkSize ? static_cast<uint32_t>(CompressedLeft)
                                                                           : CopyChunkSize;
   uint8_t* buffer = static_cast<uint8_t*>(MemAlloc(chunk + 2));
-  bool encrypted = CurrentHeader.Flags & EntryEncrypted;
-  while (CompressedLeft > 0) {
-    uint32_t want = static_cast<uint32_t>(CompressedLeft) < chunk ? static_cast<uint32_t>(CompressedLeft) : chunk;
-    uint32_t got = ReadArchive(buffer, want);
-    if (got == 0) {
-      CompressedLeft = 0;
-      break;
-    }
-    CompressedLeft -= static_cast<int32_t>(got);
-    if (encrypted) DecryptBuffer(buffer, got);
-    WriteOutput(buffer, got);
-  }
+  for (uint32_t got; (got = ReadEntryData(buffer, chunk)) > 0;) WriteOutput(buffer, got);
   MemFree(buffer);
 }

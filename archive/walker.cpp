@@ -42,16 +42,22 @@ static void SeekEntryPart(int32_t headerPos, uint64_t skip) {
   SeekArchive(static_cast<int32_t>(target), FILE_BEGIN);
 }
 
-// Reads the entry's name into the walk's buffer; a name longer than the
-// buffer keeps its first MaxEntryName bytes. Only bytes actually delivered
-// count, so a name cut by the end of the file is never filled from an
-// earlier entry.
-static Text ReadEntryName(char* nameBuffer, bool& cut) {
-  uint16_t length = CurrentHeader.NameLength;
-  cut = length > MaxEntryName;
-  if (cut) length = MaxEntryName;
-  uint32_t got = ReadArchive(nameBuffer, length);
-  return TextFromBuffer(nameBuffer, static_cast<uint16_t>(got));
+// Reads the entry's name and extra field, which lie back to back, in one
+// read. Only bytes actually delivered count, so a name cut by the end of the
+// file is never filled from an earlier entry.
+static EntryName ReadEntryName(uint8_t* buffer) {
+  uint32_t length = uint32_t{CurrentHeader.NameLength} + CurrentHeader.ExtraLength;
+  uint32_t got = ReadArchive(buffer, length);
+  uint16_t name = got < CurrentHeader.NameLength ? static_cast<uint16_t>(got) : CurrentHeader.NameLength;
+  uint16_t extra = static_cast<uint16_t>(got - name);
+  return DecodeEntryName(reinterpret_cast<const char*>(buffer), name, buffer + name, extra, CurrentHeader.Flags);
+}
+
+// A sorted list puts each name in its place; the item keeps the entry's
+// position in the walk, which the extraction looks it up by.
+static void ListEntry(HWND list, const Text& name, uint32_t entryNumber) {
+  LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.s));
+  SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(entryNumber));
 }
 
 static bool StartWalk() {
@@ -71,41 +77,40 @@ static bool StartWalk() {
 void WalkArchive(HWND dialog, int listId, uint8_t listOnly) {
   if (!StartWalk()) return;
   HWND list = GetDlgItem(dialog, listId);
-  char* nameBuffer = static_cast<char*>(MemAlloc(NameBufferSize));
-  ListCursor = -1;
-  if (listOnly) SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  bool entryReady = false;
+  uint8_t* buffer = static_cast<uint8_t*>(MemAlloc(NameAndExtraBufferSize));
+  ExtractionRun run;
+  if (listOnly) {
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  } else {
+    BeginExtraction(run, dialog, list);
+  }
+  bool report = true;
 
-  while (ReadLocalHeader()) {
+  for (uint32_t entryNumber = 0; ReadLocalHeader(); ++entryNumber) {
     int32_t headerPos = ArchivePos - static_cast<int32_t>(LocalHeaderSize);
-    uint64_t headerAndName = LocalHeaderSize + uint64_t{CurrentHeader.NameLength};
-    bool cut = false;
-    Text name = ReadEntryName(nameBuffer, cut);
-    if (name.len == 0) {
+    uint64_t dataAt = LocalHeaderSize + uint64_t{CurrentHeader.NameLength} + CurrentHeader.ExtraLength;
+    EntryName name = ReadEntryName(buffer);
+    if (name.text.len == 0) {
       ReportError("Filename fehlt .");
-      MemFree(nameBuffer);
-      return;
+      report = false;
+      break;
     }
-    if (CurrentHeader.ExtraLength != 0 || cut) SeekEntryPart(headerPos, headerAndName + CurrentHeader.ExtraLength);
     if (listOnly) {
-      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.s));
+      ListEntry(list, name.text, entryNumber);
     } else {
-      if (ArchivePos == -1) break;  // the entry's data lies where no seek reaches
-      AfterEntry after = ExtractEntry(dialog, list, name, cut, entryReady);
-      if (after == AfterEntry::Return) {
-        MemFree(nameBuffer);
-        return;
-      }
-      if (after == AfterEntry::EndLoop) break;
+      if (headerPos + static_cast<int64_t>(dataAt) > INT32_MAX) break;  // its data lies where no seek reaches
+      AfterEntry after = ExtractEntry(run, name, entryNumber);
+      if (after == AfterEntry::Return) report = false;
+      if (after != AfterEntry::Next) break;
     }
-    SeekEntryPart(headerPos, headerAndName + CurrentHeader.ExtraLength + CurrentHeader.CompressedSize);
+    SeekEntryPart(headerPos, dataAt + CurrentHeader.CompressedSize);
     if (ArchivePos == -1) break;
   }
 
   if (!listOnly) {
-    ReportExtractionEnd(dialog, list, entryReady);
-  } else if (SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) {
+    EndExtraction(run, report);
+  } else if (report && SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) {
     ReportError("Archiv kann nicht gelesen werden .");
   }
-  MemFree(nameBuffer);
+  MemFree(buffer);
 }

@@ -25,6 +25,7 @@ set(QELP_HOST_PLATFORM_SOURCES
   platform/host/text.cpp
   platform/host/user.cpp
   platform/host/windows.cpp
+  platform/host/codepages.cpp
   dialogs/templates_host.cpp
 )
 

@@ -18,18 +18,16 @@ static void CheckMainButton(int id, WPARAM state) {
   SendMessageA(GetDlgItem(MainWindow, id), BM_SETCHECK, state, 0);
 }
 
-// The mode may have been changed in the main dialog while the question was
-// open: a plain answer then counts only while the mode still asks or keeps.
+// The answer is always the button pressed, whatever the main dialog's mode
+// was switched to while the question was open: a "Nein" never overwrites.
 static void OnAnswer(HWND window, int id) {
   bool yes = id == IDOK;
   if (SendMessageA(GetDlgItem(window, IDC_DONTASKAGAIN), BM_GETCHECK, 0, 0) == BST_CHECKED) {
     CheckMainButton(IDC_CONFIRMOVERWRITE, BST_UNCHECKED);
     CheckMainButton(yes ? IDC_OVERWRITE : IDC_DONTOVERWRITE, BST_CHECKED);
     OverwriteMode = yes ? 0 : 1;
-    OverwriteAnswer = yes ? 1 : 0;
-  } else if (OverwriteMode != 0) {
-    OverwriteAnswer = yes ? 1 : 0;
   }
+  OverwriteAnswer = yes ? 1 : 0;
   EndDialog(window, id);
 }
 

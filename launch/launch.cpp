@@ -4,15 +4,29 @@
 #include "platform/platform.h"
 #include "startup/global_state.h"
 
+// A run of backslashes right before a quote escapes the quote for the C
+// runtime's command-line rules, so a target inserted as "><" would swallow
+// its closing quote; doubled, they stay backslashes.
+static bool DoubleTrailingBackslashes(Text& expanded) {
+  int n = 0;
+  for (int i = TextLength(TargetDir); i > 0 && TargetDir[i - 1] == '\\'; --i) ++n;
+  for (; n > 0; --n) {
+    if (!AppendText(expanded, "\\")) return false;
+  }
+  return true;
+}
+
 // Copies [from, end) with every "><" replaced by the target directory. The
 // search goes on behind the inserted text, so a target that itself holds
-// "><" is inserted once and the loop ends.
-static bool ExpandPlaceholders(const char* from, const char* end, Text& expanded) {
+// "><" is inserted once and the loop ends. In the parameters, a target
+// followed by a quote has its trailing backslashes doubled.
+static bool ExpandPlaceholders(const char* from, const char* end, bool parameters, Text& expanded) {
   expanded = EmptyText();
   for (const char* c = from; c < end; ++c) {
     if (c[0] == '>' && c + 1 < end && c[1] == '<') {
       if (!AppendText(expanded, TargetDir)) return false;
       ++c;
+      if (parameters && c + 1 < end && c[1] == '"' && !DoubleTrailingBackslashes(expanded)) return false;
     } else {
       if (expanded.len == TextCapacity) return false;
       expanded.s[expanded.len++] = *c;
@@ -42,13 +56,42 @@ bool CommandPart(int part, Text& result) {
     from = *bar ? bar + 1 : bar;
     end = from + TextLength(from);
   }
-  if (!ExpandPlaceholders(from, end, result)) return false;
+  if (!ExpandPlaceholders(from, end, part != 1, result)) return false;
   ShortenPath(result);
   return true;
 }
 
+static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+// Windows runs a .bat or .cmd through cmd.exe whatever the verb, and drops
+// trailing dots and blanks from the name first.
+static bool IsBatchFile(const Text& program) {
+  int end = program.len;
+  while (end > 0 && (program.s[end - 1] == '.' || program.s[end - 1] == ' ' || program.s[end - 1] == '"')) --end;
+  if (end < 4 || program.s[end - 4] != '.') return false;
+  char extension[4] = {LowerAscii(program.s[end - 3]), LowerAscii(program.s[end - 2]), LowerAscii(program.s[end - 1]), 0};
+  return TextEquals(TextOf(extension), "bat") || TextEquals(TextOf(extension), "cmd");
+}
+
+// What cmd.exe takes as commands, redirections, escapes or variables.
+static bool TargetHoldsShellCharacters() {
+  for (const char* c = TargetDir; *c; ++c) {
+    if (*c == '&' || *c == '|' || *c == '<' || *c == '>' || *c == '^' || *c == '%') return true;
+  }
+  return false;
+}
+
+static bool CommandInsertsTarget() {
+  for (const char* c = RunCommand; c[0]; ++c) {
+    if (c[0] == '>' && c[1] == '<') return true;
+  }
+  return false;
+}
+
 // A command with nothing before its "|" names nothing to start: the shell
-// would be asked to open an empty name.
+// would be asked to open an empty name. A batch file given a target that
+// cmd.exe would read as commands (a folder named "a&calc" starts calc) is
+// not started at all.
 void LaunchCommand(int checkState) {
   if (checkState != BST_CHECKED || !HasRunCommand) return;
   Text program;
@@ -58,5 +101,9 @@ void LaunchCommand(int checkState) {
     return;
   }
   if (program.len == 0) return;
+  if (IsBatchFile(program) && CommandInsertsTarget() && TargetHoldsShellCharacters()) {
+    MessageBoxA(nullptr, program.s, "Programm kann nicht gestartet werden .", MB_OK);
+    return;
+  }
   ShellExecuteA(nullptr, "open", program.s, parameters.s, "", SW_SHOW);
 }

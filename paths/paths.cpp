@@ -1,7 +1,6 @@
 #include "paths/paths.h"
 
 #include "platform/platform.h"
-#include "startup/global_state.h"
 
 // FindFirstFileA's pattern buffer for "does this directory have entries".
 constexpr int PatternBufferSize = 255;
@@ -12,14 +11,6 @@ void CenterOnScreen(HWND window) {
   int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
   SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
-// Each search starts after the previous hit, so several entries of one name
-// are matched to successive list items of that name.
-bool IsEntrySelected(HWND list, const char* name) {
-  ListCursor = static_cast<int32_t>(
-      SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(ListCursor), reinterpret_cast<LPARAM>(name)));
-  return SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(ListCursor), 0) > 0;
 }
 
 int TextLength(const char* text) {
@@ -97,6 +88,12 @@ bool PathExists(char* buffer) {
   }
   if (len == 0) return false;
   return FindsEntry(SlashesToBackslashes(buffer));
+}
+
+PathKind KindOfPath(const Text& path) {
+  DWORD attributes = GetFileAttributesA(path.s);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::None;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 Text TextFromBuffer(const void* bytes, uint16_t count) {

@@ -1,7 +1,7 @@
 // The path rules shared by the dialogs, the walker, the extraction and the
 // launcher: how a path splits into directory and name, what counts as an
-// existing file, how missing directories come into being, how an entry name
-// is matched in the file list, and where a dialog goes on the screen.
+// existing file, how missing directories come into being, and where a
+// dialog goes on the screen.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,15 @@
 constexpr int PathBufferSize = 256;
 
 void CenterOnScreen(HWND window);
-bool IsEntrySelected(HWND list, const char* name);
 int TextLength(const char* text);
 Text ParentPath(const Text& path);
 Text NamePart(const Text& path);
 char* SlashesToBackslashes(char* buffer);
 bool PathExists(char* buffer);
+
+// What a path names, asked with one call that takes no wildcards.
+enum class PathKind : uint8_t { None, File, Folder };
+PathKind KindOfPath(const Text& path);
 Text TextFromBuffer(const void* bytes, uint16_t count);
 void CreateMissingDirectories(Text path);
 // bufferSize is the size of the buffer holding the text; a text that leaves

@@ -9,12 +9,12 @@ volatile uint32_t HeaderSignature;
 int32_t CompressedLeft;
 HANDLE OutputFile;
 uint8_t OutputIncomplete;
+uint32_t OutputBytes;
 LocalHeader CurrentHeader;
 uint32_t CryptKeys[3];
 
 int32_t ArchiveBase;
 int32_t ArchivePos;
-int32_t ListCursor;
 char TargetDir[256];
 char PasswordText[80];
 int32_t PasswordLength;

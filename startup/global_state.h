@@ -22,9 +22,13 @@ extern uint32_t RunningCrc;
 extern volatile uint32_t HeaderSignature;
 extern int32_t CompressedLeft;
 extern HANDLE OutputFile;
-// Set when a write to OutputFile took fewer bytes than it was given; the
-// entry then fails its CRC-32 comparison.
+// Set when the entry being extracted is known not to be whole: a write took
+// fewer bytes than it was given, the archive ended inside its data, the
+// decoder refused its stream, or it made more bytes than the header states.
+// Nothing more is read or written for it then.
 extern uint8_t OutputIncomplete;
+// Bytes written for the entry being extracted.
+extern uint32_t OutputBytes;
 extern LocalHeader CurrentHeader;
 // The three keys of the traditional decryption.
 extern uint32_t CryptKeys[3];
@@ -32,7 +36,6 @@ extern uint32_t CryptKeys[3];
 // ---- general group ------------------------------------------------------
 extern int32_t ArchiveBase;
 extern int32_t ArchivePos;
-extern int32_t ListCursor;
 extern char TargetDir[256];
 extern char PasswordText[80];
 extern int32_t PasswordLength;

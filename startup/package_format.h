@@ -118,6 +118,21 @@ constexpr uint16_t EntryEncrypted = 0x0001;
 // Sizes and CRC-32 may follow the data in a descriptor; for an encrypted
 // entry the password check byte then comes from the modification time.
 constexpr uint16_t EntryHasDescriptor = 0x0008;
+// The name (and comment) are UTF-8, not the code page of the writer.
+constexpr uint16_t EntryNameIsUtf8 = 0x0800;
+
+// The Info-ZIP Unicode path extra field: version 1, the CRC-32 of the
+// header's name field, then the name in UTF-8. Writers that store an ANSI
+// name add it so that readers on other code pages can show the real one;
+// a CRC that does not match the name says the name was changed by a tool
+// that knew nothing of the field, which is then stale.
+constexpr uint16_t UnicodePathExtraId = 0x7075;
+constexpr uint8_t UnicodePathVersion = 1;
+constexpr uint32_t UnicodePathHeaderSize = 5;  // version and name CRC-32
+
+// The sizes of a local header are 32-bit; the stub's file positions are
+// signed 32-bit, so no entry's data can be longer than this.
+constexpr uint32_t MaxEntryDataSize = 0x7FFFFFFF;
 
 // ---- traditional PKWARE encryption ----------------------------------------------
 

@@ -165,6 +165,14 @@ LRESULT ListMessage(HostWindow* l, UINT message, WPARAM wParam, LPARAM lParam, b
         if (items[k].selected) return k;
       }
       return LB_ERR;
+    case LB_SETITEMDATA:
+      if (!valid(Index(wParam))) return LB_ERR;
+      items[Index(wParam)].data = lParam;
+      return 0;
+    case LB_GETITEMDATA: return valid(Index(wParam)) ? items[Index(wParam)].data : LB_ERR;
+    case LB_INITSTORAGE:
+      items.reserve(items.size() + wParam);
+      return static_cast<LRESULT>(items.capacity());
     case LB_SETITEMHEIGHT:
       if (LOWORD(lParam) > 255) return LB_ERR;
       l->itemHeight = LOWORD(lParam);
@@ -180,6 +188,7 @@ bool IsMultipleSelection(const HostWindow* list) { return (list->style & LBS_MUL
 bool WindowTextMessage(HostWindow* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_SETTEXT: w->text = TextOrEmpty(Text(lParam)); *result = TRUE; return true;
+    case WM_SETREDRAW: w->redraw = wParam != FALSE; *result = 0; return true;
     case WM_GETTEXTLENGTH: *result = static_cast<LRESULT>(w->text.size()); return true;
     case WM_GETTEXT: {
       size_t size = wParam;

@@ -18,6 +18,8 @@ uintptr_t nextHandle = 0x1000;
 std::vector<std::string> failingCloses;  // upper-case Windows paths
 int failingCreateDirectories = 0;
 std::map<std::string, uint64_t> diskRoom;  // by upper-case Windows path: bytes writes may still add
+std::vector<std::string> failingRenames;   // upper-case Windows paths a rename may not replace
+DWORD lastError = 0;
 
 const char* KindName(internal::HostHandle::Kind kind) {
   return kind == internal::HostHandle::Kind::File ? "file" : "search";
@@ -59,26 +61,36 @@ void internal::ResetFiles() {
   failingCloses.clear();
   failingCreateDirectories = 0;
   diskRoom.clear();
+  failingRenames.clear();
+  lastError = 0;
+}
+
+// The key a fault is kept under: the path as the layer formats it, in upper
+// case. Empty, with an error recorded, for a text that is no Windows path.
+static std::string FaultKey(const std::string& windowsPath, const char* fault) {
+  internal::WindowsPath path;
+  if (!internal::ParseWindowsPath(windowsPath.c_str(), &path)) {
+    internal::RecordError(std::string(fault) + ": not a Windows path: " + windowsPath);
+    return {};
+  }
+  return internal::UpperCase(internal::FormatWindowsPath(path));
 }
 
 void FailCloseOf(const std::string& windowsPath) {
-  internal::WindowsPath path;
-  if (!internal::ParseWindowsPath(windowsPath.c_str(), &path)) {
-    internal::RecordError("FailCloseOf: not a Windows path: " + windowsPath);
-    return;
-  }
-  failingCloses.push_back(internal::UpperCase(internal::FormatWindowsPath(path)));
+  std::string key = FaultKey(windowsPath, "FailCloseOf");
+  if (!key.empty()) failingCloses.push_back(key);
 }
 
 void FailNextCreateDirectory(int count) { failingCreateDirectories += count; }
 
 void DiskFullAfter(const std::string& windowsPath, uint64_t bytes) {
-  internal::WindowsPath path;
-  if (!internal::ParseWindowsPath(windowsPath.c_str(), &path)) {
-    internal::RecordError("DiskFullAfter: not a Windows path: " + windowsPath);
-    return;
-  }
-  diskRoom[internal::UpperCase(internal::FormatWindowsPath(path))] = bytes;
+  std::string key = FaultKey(windowsPath, "DiskFullAfter");
+  if (!key.empty()) diskRoom[key] = bytes;
+}
+
+void FailRenameTo(const std::string& windowsPath) {
+  std::string key = FaultKey(windowsPath, "FailRenameTo");
+  if (!key.empty()) failingRenames.push_back(key);
 }
 
 std::vector<std::string> OpenHandles() {
@@ -136,6 +148,7 @@ using namespace host::internal;
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
                    HANDLE) {
+  host::lastError = ERROR_ACCESS_DENIED;
   WindowsPath p;
   if (!ParseWindowsPath(path, &p) || p.trailingSeparator || IsDriveRoot(p)) return INVALID_HANDLE_VALUE;
   ResolvedPath r = Resolve(p);
@@ -146,13 +159,19 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if ((access & GENERIC_WRITE) && host::IsRunningModule(r.info)) return INVALID_HANDLE_VALUE;
   }
   int flags = host::OpenFlags(access, disposition, r.exists);
-  if (flags < 0) return INVALID_HANDLE_VALUE;
+  if (flags < 0) {
+    host::lastError = r.exists ? ERROR_FILE_EXISTS : ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
   int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
   fstat(fd, &st);
   HostHandle h;
   h.windowsPath = FormatWindowsPath(p);
+  WindowsPath folder = p;
+  folder.parts.pop_back();
+  h.folder = FormatWindowsPath(folder);
   h.fd = fd;
   h.access = access;
   h.share = share;
@@ -199,6 +218,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
   HostHandle* h = TransferHandle(file, written, overlapped, "WriteFile");
   if (!h) return FALSE;
   auto room = host::diskRoom.find(UpperCase(h->windowsPath));
+  if (room == host::diskRoom.end()) room = host::diskRoom.find(UpperCase(h->folder));
   if (room == host::diskRoom.end()) return Transfer(::write, h->fd, static_cast<const char*>(buffer), count, written);
   DWORD fits = room->second < count ? static_cast<DWORD>(room->second) : count;
   BOOL ok = Transfer(::write, h->fd, static_cast<const char*>(buffer), fits, written);
@@ -237,8 +257,9 @@ BOOL CloseHandle(HANDLE handle) {
   close(h->fd);
   h->open = false;
   std::string key = UpperCase(h->windowsPath);
+  std::string folder = UpperCase(h->folder);
   for (auto it = host::failingCloses.begin(); it != host::failingCloses.end(); ++it) {
-    if (*it == key) {
+    if (*it == key || *it == folder) {
       host::failingCloses.erase(it);
       return FALSE;
     }
@@ -258,3 +279,67 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   if (!r.valid || r.exists || !r.parentIsDirectory) return FALSE;
   return mkdir(r.host.c_str(), 0777) == 0;
 }
+
+namespace {
+
+// A name whose every level exists, or the reason it does not.
+ResolvedPath ResolveExisting(LPCSTR path, WindowsPath* parsed) {
+  ResolvedPath r;
+  if (!ParseWindowsPath(path, parsed) || parsed->trailingSeparator || IsDriveRoot(*parsed)) return r;
+  return Resolve(*parsed);
+}
+
+bool OpenByAnyHandle(const struct stat& file) {
+  for (const auto& [value, h] : host::handles) {
+    if (h.open && h.kind == HostHandle::Kind::File && h.device == file.st_dev && h.inode == file.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Only what the program asks for: directory or not. A pattern is no name.
+DWORD GetFileAttributesA(LPCSTR path) {
+  WindowsPath p;
+  ResolvedPath r;
+  if (!ParseWindowsPath(path, &p) || (r = Resolve(p), !r.exists)) {
+    host::lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return S_ISDIR(r.info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+// A rename replaces a file only with MOVEFILE_REPLACE_EXISTING, never a
+// directory, and never a file that a handle holds open (Windows refuses to
+// replace a file in use); the test can make any replacement fail as a
+// read-only or locked file would.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+  host::lastError = ERROR_ACCESS_DENIED;
+  WindowsPath from, to;
+  ResolvedPath source = ResolveExisting(existing, &from);
+  ResolvedPath target = ResolveExisting(replacement, &to);
+  if (!source.exists || !target.valid || !target.parentIsDirectory || OpenByAnyHandle(source.info)) return FALSE;
+  if (target.exists) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(target.info.st_mode) || OpenByAnyHandle(target.info)) {
+      return FALSE;
+    }
+  }
+  std::string key = UpperCase(FormatWindowsPath(to));
+  for (auto it = host::failingRenames.begin(); it != host::failingRenames.end(); ++it) {
+    if (*it == key) {
+      host::failingRenames.erase(it);
+      return FALSE;
+    }
+  }
+  return rename(source.host.c_str(), target.host.c_str()) == 0;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  host::lastError = ERROR_ACCESS_DENIED;
+  WindowsPath p;
+  ResolvedPath r = ResolveExisting(path, &p);
+  if (!r.exists || S_ISDIR(r.info.st_mode) || OpenByAnyHandle(r.info)) return FALSE;
+  return unlink(r.host.c_str()) == 0;
+}
+
+DWORD GetLastError() { return host::lastError; }

@@ -52,15 +52,27 @@ void SetShortName(const std::string& longPath, const std::string& shortPath);
 void SetScreenSize(int width, int height);                  // default 1024 x 768
 void SetSmallIconSize(int pixels);                          // SM_CXSMICON, SM_CYSMICON; default 16
 
-// Fault injection: the next n CloseHandle calls (or the one on the handle
-// that has the given Windows path) fail.
+// Fault injection: the next CloseHandle of the file with the given Windows
+// path, or of any file directly in the directory with that path, fails.
 void FailCloseOf(const std::string& windowsPath);
 void FailNextCreateDirectory(int count = 1);
 // GetCurrentDirectoryA fails (returns 0) until called with false.
 void FailGetCurrentDirectory(bool fails);
-// Writes to the file of that path take only `bytes` more in all; a write
-// beyond takes what fits and fails, as on a full disk.
+// Writes to the file of that path, or to any file directly in that
+// directory, take only `bytes` more in all; a write beyond takes what fits
+// and fails, as on a full disk.
 void DiskFullAfter(const std::string& windowsPath, uint64_t bytes);
+// The next MoveFileExA onto this path fails, as over a read-only or locked
+// file.
+void FailRenameTo(const std::string& windowsPath);
+
+// The ANSI code page of CP_ACP conversions: 1252 (the default) or 1251.
+void SetAnsiCodePage(int codePage);
+
+// GetTickCount: starts at 0 and moves on by `step` milliseconds at each
+// call (default 0), or when a test moves it on.
+void SetTickStep(DWORD step);
+void AdvanceTickCount(DWORD milliseconds);
 
 // The Windows paths of files and searches still open, so a test can assert
 // that every way out released its handles.
@@ -105,6 +117,10 @@ void PressEscape(HWND dialog);  // WM_COMMAND IDCANCEL
 
 // Reading the screen.
 bool ControlExists(HWND dialog, int id);
+// Whether the control draws itself (WM_SETREDRAW has not turned it off).
+bool ControlRedraws(HWND dialog, int id);
+// LB_GETITEMDATA of every item, in list order.
+std::vector<LPARAM> ListItemData(HWND dialog, int id);
 bool ControlVisible(HWND dialog, int id);
 bool ControlChecked(HWND dialog, int id);
 std::string ControlText(HWND dialog, int id);

@@ -18,12 +18,14 @@ struct HostWindow {
   struct ListItem {
     std::string text;
     bool selected = false;
+    LPARAM data = 0;  // LB_SETITEMDATA
   };
 
   bool isDialog = false;
   bool destroyed = false;
   bool visible = true;
   bool enabled = true;
+  bool redraw = true;  // WM_SETREDRAW
   std::string text;
   DWORD style = 0;
   RECT rect{};  // dialogs: screen pixels; controls: pixels in the dialog's client area
@@ -60,6 +62,7 @@ void ResetDialogs();
 void ResetMessages();
 void ResetShell();
 void ResetDrawing();
+void ResetCodePages();
 
 // ---- text (text.cpp) -------------------------------------------------------
 // Windows-1252 letters folded to upper case, as file names and list searches
@@ -124,6 +127,7 @@ struct HostHandle {
   Kind kind = Kind::File;
   bool open = true;
   std::string windowsPath;  // as formatted, for messages and fault injection
+  std::string folder;       // the directory it is in, formatted the same way
   // Files.
   int fd = -1;
   DWORD access = 0;

@@ -117,6 +117,44 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR path);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define MOVEFILE_REPLACE_EXISTING 0x1
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_ALREADY_EXISTS 183L
+
+// The attributes of a file or directory named exactly (no wildcards), or
+// INVALID_FILE_ATTRIBUTES when there is none.
+DWORD GetFileAttributesA(LPCSTR path);
+BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
+BOOL DeleteFileA(LPCSTR path);
+// The error of the last file call that failed: ERROR_FILE_EXISTS for
+// CREATE_NEW over an existing name, ERROR_ACCESS_DENIED or
+// ERROR_FILE_NOT_FOUND otherwise.
+DWORD GetLastError();
+// Milliseconds since the process started; the tests can move it on.
+DWORD GetTickCount();
+
+// ---- code pages --------------------------------------------------------
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x8
+#define WC_NO_BEST_FIT_CHARS 0x400
+typedef uint16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef BOOL* LPBOOL;
+
+// CP_UTF8, and CP_ACP as the code page host::SetAnsiCodePage chose
+// (Windows-1252 unless a test picks another). A count of -1 takes the text
+// up to and with its NUL; an output size of 0 asks for the size needed.
+// The ANSI code page: 1252 unless a test chose another.
+UINT GetACP();
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR wide, int wideSize);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int count, LPSTR text, int size,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar);
+
 // ---- windows and dialogs -----------------------------------------------
 struct RECT {
   LONG left, top, right, bottom;
@@ -141,6 +179,7 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
+#define WM_SETREDRAW 0x000B
 #define WM_CLOSE 0x0010
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
@@ -182,8 +221,11 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LB_GETCOUNT 0x018B
 #define LB_GETSELCOUNT 0x0190
 #define LB_GETSELITEMS 0x0191
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
 #define LB_SETITEMHEIGHT 0x01A0
 #define LB_FINDSTRINGEXACT 0x01A2
+#define LB_INITSTORAGE 0x01A8
 #define LB_ERR (-1)
 
 #define SW_HIDE 0

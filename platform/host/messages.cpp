@@ -11,6 +11,8 @@ namespace {
 std::deque<MSG> posted;
 std::vector<MessageBoxRecord> messageBoxes;
 std::deque<int> answers;
+DWORD tickCount = 0;
+DWORD tickStep = 0;
 
 // What the dialog manager does with a message the procedure left alone.
 LRESULT DefaultDialogMessage(HostWindow* d, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -36,7 +38,12 @@ void internal::ResetMessages() {
   posted.clear();
   messageBoxes.clear();
   answers.clear();
+  tickCount = 0;
+  tickStep = 0;
 }
+
+void SetTickStep(DWORD step) { tickStep = step; }
+void AdvanceTickCount(DWORD milliseconds) { tickCount += milliseconds; }
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return messageBoxes; }
 void QueueMessageBoxAnswer(int answer) { answers.push_back(answer); }
@@ -98,4 +105,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int answer = host::answers.front();
   host::answers.pop_front();
   return answer;
+}
+
+DWORD GetTickCount() {
+  DWORD now = host::tickCount;
+  host::tickCount += host::tickStep;
+  return now;
 }

@@ -18,6 +18,7 @@ void Reset() {
   internal::ResetMessages();
   internal::ResetShell();
   internal::ResetDrawing();
+  internal::ResetCodePages();
   errors.clear();
 }
 

@@ -120,6 +120,19 @@ void PressEscape(HWND dialog) { PressKey(dialog, IDCANCEL, "PressEscape"); }
 
 bool ControlExists(HWND dialog, int id) { return ReadableControl(dialog, id) != nullptr; }
 
+bool ControlRedraws(HWND dialog, int id) {
+  HostWindow* c = ReadableControl(dialog, id);
+  return c && c->redraw;
+}
+
+std::vector<LPARAM> ListItemData(HWND dialog, int id) {
+  std::vector<LPARAM> data;
+  if (HostWindow* l = ReadableControl(dialog, id)) {
+    for (const auto& item : l->items) data.push_back(item.data);
+  }
+  return data;
+}
+
 bool ControlVisible(HWND dialog, int id) {
   HostWindow* c = ReadableControl(dialog, id);
   return c && c->visible && c->dialog->visible;

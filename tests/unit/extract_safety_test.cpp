@@ -15,6 +15,7 @@ const char kReady[] = "Alle Files sind entpackt . / Ready";
 const char kFailed[] = "Das selektierte File kann nicht entpackt werden . / Fehler :";
 constexpr uint8_t kConfirm = 0x03;
 constexpr uint8_t kKeep = 0x13;
+constexpr uint8_t kOverwrite = 0x0B;
 
 LocalEntry WithCrcOf(LocalEntry e, uint32_t crc) {
   e.crc = crc;
@@ -201,18 +202,20 @@ TEST_F(ExtractTest, NoTargetAtAllIsRefused) {
 
 // A full disk: the bytes that reached the file may even match the CRC-32
 // (here the header states the CRC of what fits), but a short file is never
-// reported as extracted.
+// reported as extracted, and the file it would have replaced stays whole.
 TEST_F(ExtractTest, AFileTheDiskCouldNotTakeWholeFails) {
   std::string data(50000, 'q');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
   LocalEntry e = Stored("big.bin", data);
   e.crc = Crc(data.substr(0, 40000));
-  host::DiskFullAfter("C:\\out\\big.bin", 40000);
-  WritePackage(Concat(PackageHeader(kConfirm, "", "C:\\out"), ArchiveOf({e})));
+  std::filesystem::create_directories(HostFile("out"));
+  std::ofstream(HostFile("out/big.bin"), std::ios::binary) << "the user's own big.bin";
+  host::DiskFullAfter("C:\\out", 40000);
+  WritePackage(Concat(PackageHeader(kOverwrite, "", "C:\\out"), ArchiveOf({e})));
   StartOutcome o = PressStart();
   EXPECT_EQ(o.selected, std::vector<int>{0});
   EXPECT_EQ(o.messages, Messages{kFailed});
-  EXPECT_EQ(FilesBelow(HostFile("out"))["big.bin"].size(), 40000u);
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"big.bin", "the user's own big.bin"}}));
 }
 
 // An encrypted entry shorter than its encryption header: read on, the
@@ -244,6 +247,7 @@ LocalEntry Streamed(const std::string& name, const std::string& data) {
   e.flags = 8;
   e.crc = 0;
   e.compressedSize = 0;
+  e.uncompressedSize = 0;
   ByteWriter d;
   d.raw(data);
   WriteDescriptor(d, true, Crc(data), static_cast<uint32_t>(data.size()));
@@ -284,7 +288,7 @@ TEST_F(ExtractTest, StartAndExitDuringARunWaitForItsEnd) {
     EXPECT_TRUE(host::DialogEnded(d));
     result = host::DialogResult(d);
   });
-  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"d.txt", "d"}}));
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "a"}, {"b.txt", "b"}, {"d.txt", "d"}}));
   EXPECT_EQ(FilesBelow(HostFile("elsewhere")), (Files{{"x/", ""}}));
   EXPECT_EQ(MessageTexts(), Messages{kFailed}) << "one run, one report";
   EXPECT_EQ(result, IDC_EXIT);

@@ -29,6 +29,7 @@ inline LocalEntry Stored(const std::string& name, const std::string& data) {
 inline LocalEntry Deflated(const std::string& name, const std::string& data) {
   LocalEntry e = Stored(name, data);
   e.method = 8;
+  e.uncompressedSize = static_cast<int64_t>(data.size());
   std::vector<uint8_t> stream = ZlibRawDeflate(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   e.data.assign(stream.begin(), stream.end());
   return e;
@@ -86,6 +87,7 @@ inline LocalEntry Encrypted(const std::string& name, const std::string& data, co
                             bool checkFromTime = false) {
   LocalEntry e = Stored(name, data);
   e.flags = 1;
+  e.uncompressedSize = static_cast<int64_t>(data.size());
   e.modTime = 0xB412;
   e.modDate = 0x5B21;
   if (checkFromTime) e.flags |= 8;

@@ -34,6 +34,7 @@ LocalEntry BrokenAfterAWindow() {
   std::string window(32768, 'w');
   LocalEntry e = Stored("w.bin", window);
   e.method = 8;
+  e.uncompressedSize = static_cast<int64_t>(window.size());
   e.data = std::string("\x00\x00\x80\xFF\x7F", 5) + window + "\x07";
   return e;
 }
@@ -74,6 +75,10 @@ const OutcomeCase kOutcomes[] = {
     {"a directory that cannot be made ends the run", kConfirm, {Stored("x/a.txt", "a"), Stored("b.txt", "b")}, false,
      {}, [](ExtractTest&) { host::FailNextCreateDirectory(); }, {}, {}, {0, 1},
      {"C:\\out\\x / Fehler im Verzeichnis .", kFailed}, kFailedStatus, false},
+    {"a folder in the way with Don't overwrite is no kept file: the entry fails", kKeep,
+     {Stored("docs", "a file where a directory is"), Stored("b.txt", "b")}, false, {{"docs/inside", "i"}}, {}, {},
+     {{"b.txt", "b"}, {"docs/", ""}, {"docs/inside", "i"}}, {1},
+     {"C:\\out\\docs / File kann nicht ge\xF6" "ffnet werden .", kFailed}, kFailedStatus, false},
     {"a file that cannot be made is reported, the run goes on", kOverwrite,
      {Stored("docs", "a file where a directory is"), Stored("b.txt", "b")}, false, {{"docs/inside", "i"}}, {}, {},
      {{"b.txt", "b"}, {"docs/", ""}, {"docs/inside", "i"}}, {1},
@@ -81,16 +86,57 @@ const OutcomeCase kOutcomes[] = {
     {"an unknown method stops at once and touches no file", kOverwrite,
      {WithMethod(Stored("m.bin", "data"), 12), Stored("z.txt", "z")}, false, {{"m.bin", "the user's file"}}, {}, {},
      {{"m.bin", "the user's file"}}, {0, 1}, {"Unbekannter Kompressionstyp . / Fehler :"}, "", false},
-    {"a CRC-32 that differs: the file stays, the item too", kConfirm,
+    {"a CRC-32 that differs: no file is left, the item stays", kConfirm,
      {WithCrc(Stored("a.txt", "alpha"), 1234), Stored("b.txt", "beta")}, false, {}, {}, {},
-     {{"a.txt", "alpha"}, {"b.txt", "beta"}}, {0}, {kFailed}, kFailedStatus, false},
-    {"a file that cannot be closed is reported", kConfirm, {Stored("a.txt", "alpha")}, false, {},
-     [](ExtractTest&) { host::FailCloseOf("C:\\out\\a.txt"); }, {}, {{"a.txt", "alpha"}}, {},
-     {"C:\\out\\a.txt / File kann nicht geschlossen werden .", kReady}, "Extracting: C:\\out\\a.txt", true},
-    {"three wrong passwords: nothing more is done, nothing said", kConfirm,
+     {{"b.txt", "beta"}}, {0}, {kFailed}, kFailedStatus, false},
+    {"a CRC-32 that differs over an existing file: the file stays as it was", kOverwrite,
+     {WithCrc(Stored("a.txt", "alpha"), 1234)}, false, {{"a.txt", "the user's file"}}, {}, {},
+     {{"a.txt", "the user's file"}}, {0}, {kFailed}, kFailedStatus, false},
+    {"a deflated entry that differs over an existing file: the file stays", kConfirm,
+     {WithCrc(Deflated("a.txt", "alpha"), 1234)}, false, {{"a.txt", "the user's file"}},
+     [](ExtractTest& t) { t.AnswerOverwrite(IDOK); }, {}, {{"a.txt", "the user's file"}}, {0}, {kFailed},
+     kFailedStatus, false},
+    {"more bytes than the header states: no file, the item stays", kConfirm,
+     {[] {
+        LocalEntry e = Deflated("a.txt", "alpha and more");
+        e.uncompressedSize = 5;
+        return e;
+      }()},
+     false, {}, {}, {}, {}, {0}, {kFailed}, kFailedStatus, false},
+    {"fewer bytes than the header states: no file, the item stays", kConfirm,
+     {[] {
+        LocalEntry e = Stored("a.txt", "alpha");
+        e.uncompressedSize = 6;
+        return e;
+      }()},
+     false, {}, {}, {}, {}, {0}, {kFailed}, kFailedStatus, false},
+    {"a compressed size past 2 GiB is refused before anything is asked or made", kConfirm,
+     {[] {
+        LocalEntry e = Stored("a.txt", "alpha");
+        e.compressedSize = 0x80000000ll;
+        return e;
+      }()},
+     true, {{"a.txt", "the user's file"}}, {}, {}, {{"a.txt", "the user's file"}}, {0}, {kFailed}, kFailedStatus,
+     false},
+    {"a file that cannot be closed may not be whole: reported and left out", kConfirm, {Stored("a.txt", "alpha")},
+     false, {}, [](ExtractTest&) { host::FailCloseOf("C:\\out"); }, {}, {}, {0},
+     {"C:\\out\\a.txt / File kann nicht geschlossen werden .", kFailed}, kFailedStatus, false},
+    {"a file that cannot be replaced (locked, read-only) is reported and stays", kOverwrite,
+     {Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false, {{"a.txt", "the user's file"}},
+     [](ExtractTest&) { host::FailRenameTo("C:\\out\\a.txt"); }, {},
+     {{"a.txt", "the user's file"}, {"b.txt", "beta"}}, {0},
+     {"C:\\out\\a.txt / File kann nicht ge\xF6" "ffnet werden .", kFailed}, kFailedStatus, false},
+    {"three wrong passwords: nothing more is done, the run fails", kConfirm,
      {Stored("a.txt", "plain"), Encrypted("b.txt", "secret", "right"), Encrypted("c.txt", "more", "right")}, false,
-     {}, [](ExtractTest& t) { t.TypePasswords({"wrong", "also wrong", ""}); }, {}, {{"a.txt", "plain"}}, {1, 2}, {},
-     "Extracting: C:\\out\\a.txt", false},
+     {}, [](ExtractTest& t) { t.TypePasswords({"wrong", "also wrong", ""}); }, {}, {{"a.txt", "plain"}}, {1, 2},
+     {kFailed}, kFailedStatus, false},
+    {"three wrong passwords on the first entry: the run fails all the same", kConfirm,
+     {Encrypted("b.txt", "secret", "right")}, false, {},
+     [](ExtractTest& t) { t.TypePasswords({"wrong", "also wrong", ""}); }, {}, {}, {0}, {kFailed}, kFailedStatus,
+     false},
+    {"an encrypted entry of a method the stub lacks asks for no password", kConfirm,
+     {WithMethod(Encrypted("aes.bin", "secret", "right"), 99)}, false, {}, {}, {}, {}, {0},
+     {"Unbekannter Kompressionstyp . / Fehler :"}, "", false},
     {"the archive ends inside the encryption header: no question, the run fails", kConfirm,
      {Stored("a.txt", "plain"), [] {
         LocalEntry e = Encrypted("b.txt", "secret", "right");
@@ -103,7 +149,7 @@ const OutcomeCase kOutcomes[] = {
      {Deflated("t.txt", std::string(100000, 't') + "end"), Deflated("e.txt", "")}, false, {}, {}, {},
      {{"e.txt", ""}, {"t.txt", std::string(100000, 't') + "end"}}, {}, {kReady}, "Extracting: C:\\out\\e.txt", true},
     {"a deflate stream that breaks fails, even where what was written matches", kConfirm, {BrokenAfterAWindow()},
-     false, {}, {}, {}, {{"w.bin", std::string(32768, 'w')}}, {0}, {kFailed}, kFailedStatus, false},
+     false, {}, {}, {}, {}, {0}, {kFailed}, kFailedStatus, false},
     {"an archive cut inside stored data: the short file fails", kConfirm,
      {Stored("a.txt", "plain"), [] {
         LocalEntry e = Stored("b.txt", "0123456789");
@@ -111,7 +157,15 @@ const OutcomeCase kOutcomes[] = {
         e.compressedSize = 10;
         return e;
       }()},
-     true, {}, {}, {}, {{"a.txt", "plain"}, {"b.txt", "01234"}}, {1}, {kFailed}, kFailedStatus, false},
+     true, {}, {}, {}, {{"a.txt", "plain"}}, {1}, {kFailed}, kFailedStatus, false},
+    {"an archive cut inside stored data whose CRC-32 fits what is there: still no file", kConfirm,
+     {Stored("a.txt", "plain"), [] {
+        LocalEntry e = Stored("b.txt", "01234");
+        e.compressedSize = 10;
+        e.uncompressedSize = 5;
+        return e;
+      }()},
+     true, {}, {}, {}, {{"a.txt", "plain"}}, {1}, {kFailed}, kFailedStatus, false},
 };
 
 class OutcomeTest : public ExtractTest, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -181,6 +235,17 @@ const QuestionCase kQuestions[] = {
        host::Click(q, IDCANCEL);
      },
      {{"a.txt", "old a"}, {"b.txt", "new b"}}, 1, IDC_OVERWRITE, 0},
+    // An explicit Nein never overwrites, whatever answer came before it.
+    {"Ja, then Overwrite picked in the main dialog and Nein: the second file is kept",
+     [asked = 0](HWND q) mutable {
+       if (asked++ == 0) {
+         host::Click(q, IDOK);
+         return;
+       }
+       host::Click(MainWindow, IDC_OVERWRITE);
+       host::Click(q, IDCANCEL);
+     },
+     {{"a.txt", "new a"}, {"b.txt", "old b"}}, 2, IDC_OVERWRITE, 0},
     {"Don't overwrite picked in the main dialog, then Ja",
      [](HWND q) {
        host::Click(MainWindow, IDC_DONTOVERWRITE);
@@ -252,7 +317,7 @@ const PasswordCase kPasswords[] = {
     {"case matters", {Encrypted("a.txt", "one", "Pw")}, {"pw", "PW", "Pw"}, {{"a.txt", "one"}}, {kReady}},
     // Keys that no password has advanced would open this entry, but an
     // empty password is never tried.
-    {"an empty password is never tried", {Encrypted("a.txt", "one", "")}, {"", "", ""}, {}, {}},
+    {"an empty password is never tried", {Encrypted("a.txt", "one", "")}, {"", "", ""}, {}, {kFailed}},
     {"Windows-1252 letters", {Encrypted("a.txt", "one", "gr\xFC\xDF" "e")}, {"gr\xFC\xDF" "e"}, {{"a.txt", "one"}},
      {kReady}},
 };
@@ -288,9 +353,9 @@ TEST_F(ExtractTest, APasswordOutlivesTheRunAndThreeWrongOnesCanBeMendedByAnother
     host::Click(p, IDOK);
   });
   RunProgram([&](HWND d) {
-    host::Click(d, IDC_START);  // three wrong: the run stops silently
+    host::Click(d, IDC_START);  // three wrong: the run stops and says it failed
     EXPECT_EQ(questions, 3);
-    EXPECT_TRUE(host::MessageBoxes().empty());
+    EXPECT_EQ(MessageTexts(), Messages{kFailed});
     host::Click(d, IDC_START);  // the right one; bad.txt fails its CRC
     EXPECT_EQ(questions, 4);
     EXPECT_TRUE(TextEquals(ActivePassword, "pw"));
@@ -299,8 +364,8 @@ TEST_F(ExtractTest, APasswordOutlivesTheRunAndThreeWrongOnesCanBeMendedByAnother
     EXPECT_EQ(questions, 4);
     host::PressEscape(d);
   });
-  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "one"}, {"bad.txt", "x"}}));
-  EXPECT_EQ(MessageTexts(), (Messages{kFailed, kFailed}));
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "one"}}));
+  EXPECT_EQ(MessageTexts(), (Messages{kFailed, kFailed, kFailed}));
 }
 
 // A password longer than the question takes is cut to its first 79
@@ -331,7 +396,7 @@ TEST_F(ExtractTest, AWrongPasswordThatPassesTheCheckByteEndsAsACrcFailure) {
   EXPECT_EQ(passwordQuestions_, 1);
   EXPECT_EQ(o.selected, std::vector<int>{0});
   EXPECT_EQ(o.messages, Messages{kFailed});
-  EXPECT_NE(FilesBelow(HostFile("out"))["a.txt"], "the real content");
+  EXPECT_EQ(FilesBelow(HostFile("out")), Files{}) << "noise is never left under the entry's name";
 }
 
 }  // namespace
@@ -352,10 +417,10 @@ TEST_F(ExtractTest, WithoutASelectionOfferStartTakesEveryEntry) {
     host::Click(d, IDC_START);  // every entry again, a.txt too
     host::PressEscape(d);
   });
-  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "a"}, {"b.txt", "b"}}));
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"a.txt", "a"}}));
   EXPECT_TRUE(selectionShown);
   EXPECT_FALSE(displayShown);
-  EXPECT_EQ(questions_, (std::vector<std::string>{"a.txt...existiert schon , \xFC" "berschreiben ?", "b.txt...existiert schon , \xFC" "berschreiben ?"}));
+  EXPECT_EQ(questions_, (std::vector<std::string>{"a.txt...existiert schon , \xFC" "berschreiben ?"}));
   EXPECT_EQ(MessageTexts(), (Messages{kFailed, kFailed}));
 }
 

@@ -275,6 +275,42 @@ TEST_F(HostFilesTest, AFailedCloseStillReleasesTheFile) {
   EXPECT_TRUE(CloseHandle(again));  // one failure only
 }
 
+// A rename replaces a file in one step only when asked to, never a
+// directory and never a file held open, as Windows refuses; deleting
+// likewise. GetFileAttributesA tells a file from a directory and takes no
+// pattern.
+TEST_F(HostFilesTest, RenamesDeletesAndAttributesAnswerLikeWindows) {
+  std::ofstream(Host("new")) << "new text";
+  EXPECT_FALSE(MoveFileExA("C:\\new", "C:\\Dir\\file.txt", 0)) << "no replacing unasked";
+  EXPECT_FALSE(MoveFileExA("C:\\new", "C:\\Dir\\Sub", MOVEFILE_REPLACE_EXISTING)) << "a directory is no file";
+  HANDLE open = CreateFileA("C:\\Dir\\File.TXT", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_FALSE(MoveFileExA("C:\\new", "C:\\Dir\\File.TXT", MOVEFILE_REPLACE_EXISTING)) << "a file in use";
+  EXPECT_FALSE(DeleteFileA("C:\\Dir\\File.TXT")) << "a file in use";
+  CloseHandle(open);
+  EXPECT_TRUE(MoveFileExA("C:\\new", "C:\\dir\\FILE.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadHostFile(Host("Dir/File.TXT")), "new text");
+  EXPECT_FALSE(fs::exists(Host("new")));
+  EXPECT_EQ(GetFileAttributesA("C:\\Dir\\file.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA("C:\\Dir\\Sub"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesA("C:\\Dir\\File.*"), INVALID_FILE_ATTRIBUTES) << "no wildcards";
+  EXPECT_EQ(GetFileAttributesA("C:\\Dir\\missing"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(DeleteFileA("C:\\Dir\\Sub")) << "a directory is no file";
+  EXPECT_TRUE(DeleteFileA("C:\\Dir\\File.TXT"));
+  EXPECT_FALSE(fs::exists(Host("Dir/File.TXT")));
+}
+
+// CREATE_NEW never takes an existing name and says so, which is how the
+// program tells a name in use from a folder it cannot write to.
+TEST_F(HostFilesTest, CreateNewSaysWhenTheNameIsTaken) {
+  EXPECT_EQ(CreateFileA("C:\\Dir\\file.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(CreateFileA("C:\\Missing\\f", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
 // ---- dialogs -----------------------------------------------------------------
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;

@@ -40,6 +40,14 @@ const ExpansionCase kExpansions[] = {
                                                                    std::string(11, 'x'), ""},
     {"one character too many", "><><" + std::string(12, 'x'), kLongTarget, "(too long)", ""},
     {"three long targets in the parameters", "x|><><><", kLongTarget, "x", "(too long)"},
+    // A backslash before a quote escapes it for the C runtime: the started
+    // program would get C:\t" second as one argument.
+    {"a quoted target keeps its closing quote", "x.exe|\"><\" second", "C:\\t", "x.exe",
+     "\"C:\\t\\\\\" second"},
+    {"a quoted drive root keeps its closing quote", "x.exe|\"><\"", "C:", "x.exe", "\"C:\\\\\""},
+    {"a quote after a name inside the target is left alone", "x.exe|\"><sub\"", "C:\\t", "x.exe",
+     "\"C:\\t\\sub\""},
+    {"the program half is no command line", "\"><\"|x", "C:\\t", "\"C:\\t\\\"", "x"},
 };
 
 class ExpansionTest : public ::testing::TestWithParam<ExpansionCase> {
@@ -139,6 +147,19 @@ const LaunchCase kLaunches[] = {
      {"Das selektierte File kann nicht entpackt werden . / Fehler :"}},
     {"only a bar: nothing started, nothing said", kShowRunCheckbox | kOfferSelection, "C:\\out", "|", kOneFile,
      false, {}, {kReady}},
+    {"a batch file given a target cmd.exe would run: not started, said", kShowRunCheckbox | kOfferSelection,
+     "C:\\a&calc", "><setup.bat|/s", {Stored("setup.bat", "@echo off")}, false, {},
+     {kReady, "C:\\a&calc\\setup.bat / Programm kann nicht gestartet werden ."}},
+    {"a .CMD. given a target with a variable: not started", kShowRunCheckbox | kOfferSelection, "C:\\%PATH%",
+     "run.CMD.|><", {Stored("x.txt", "x")}, false, {},
+     {kReady, "run.CMD. / Programm kann nicht gestartet werden ."}},
+    {"a batch file given a plain target is started", kShowRunCheckbox | kOfferSelection, "C:\\out",
+     "><setup.bat|><", {Stored("setup.bat", "@echo off")}, false, {"open|C:\\out\\setup.bat|C:\\out\\||5"},
+     {kReady}},
+    {"a batch file that is not given the target is started", kShowRunCheckbox | kOfferSelection, "C:\\a&b",
+     "C:\\tools\\setup.bat|/s", {Stored("x.txt", "x")}, false, {"open|C:\\tools\\setup.bat|/s||5"}, {kReady}},
+    {"a program given such a target is started", kShowRunCheckbox | kOfferSelection, "C:\\a&calc",
+     "><setup.exe|\"><\"", kOneFile, false, {"open|C:\\a&calc\\setup.exe|\"C:\\a&calc\\\\\"||5"}, {kReady}},
     {"too long once expanded: refused, never started cut", kShowRunCheckbox | kOfferSelection, kHundredCharTarget,
      "><><><><><|x", kOneFile, false, {}, {kReady, kTooLong}},
 };

@@ -164,28 +164,6 @@ TEST_F(PathFilesTest, CreateMissingDirectoriesFailsUnderAFile) {
   EXPECT_FALSE(PathExists(probe));
 }
 
-// Duplicate names are matched to successive items; the search ignores case.
-TEST_F(PathFilesTest, IsEntrySelectedWalksDuplicatesAndIgnoresCase) {
-  WritePackage(Concat(PackageHeader(0x03), {}));
-  RunProgram([](HWND d) {
-    HWND list = GetDlgItem(d, IDC_SELECTLIST);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const char* s : {"a.txt", "b.txt", "a.txt"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    SendMessageA(list, LB_SETSEL, TRUE, -1);
-    SendMessageA(list, LB_SETSEL, FALSE, 2);  // b.txt sorts between: a, a, b
-    ListCursor = -1;
-    EXPECT_TRUE(IsEntrySelected(list, "a.txt"));
-    EXPECT_EQ(ListCursor, 0);
-    EXPECT_TRUE(IsEntrySelected(list, "A.TXT"));
-    EXPECT_EQ(ListCursor, 1);
-    EXPECT_FALSE(IsEntrySelected(list, "b.txt"));
-    EXPECT_EQ(ListCursor, 2);
-    EXPECT_FALSE(IsEntrySelected(list, "missing"));
-    EXPECT_EQ(ListCursor, -1);
-    host::PressEscape(d);
-  });
-}
-
 // The dialog manager would centre a DS_CENTER template by itself; this one
 // starts at its template position, so only the program can centre it.
 TEST_F(PathFilesTest, CenterOnScreenPlacesTheWindowInTheMiddle) {

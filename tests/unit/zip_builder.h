@@ -43,12 +43,13 @@ struct LocalEntry {
   std::string data;
   // Sizes written in the header; -1 means the true data size.
   int64_t compressedSize = -1;
+  int64_t uncompressedSize = -1;
   int64_t nameLength = -1;
 
   void WriteTo(ByteWriter& w) const {
     w.u32(signature).u16(20).u16(flags).u16(method).u16(modTime).u16(modDate).u32(crc);
     uint32_t size = compressedSize < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(compressedSize);
-    w.u32(size).u32(static_cast<uint32_t>(data.size()));
+    w.u32(size).u32(uncompressedSize < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(uncompressedSize));
     w.u16(nameLength < 0 ? static_cast<uint16_t>(name.size()) : static_cast<uint16_t>(nameLength));
     w.u16(static_cast<uint16_t>(extra.size()));
     w.raw(name).raw(extra).raw(data);
