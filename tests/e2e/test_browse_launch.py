@@ -92,6 +92,39 @@ class LaunchTest(WineTestCase):
         # It runs in the extractor's current directory, not in the target.
         self.assertEqual(windows_lower(report["directory"]), windows_lower(wine_path(self.work)))
 
+    def test_a_quoted_target_reaches_the_program_as_one_argument(self):
+        # "><" puts the target in with its trailing backslash; before a
+        # quote that backslash is doubled, or the C runtime would take it
+        # as an escaped quote and run the next argument into this one.
+        package = self.launching_package('><launched.exe|"><" second')
+        with self.run_program(package) as app:
+            self.extract(app)
+        report = read_report(os.path.join(self.target, "received.txt"))
+        self.assertIsNotNone(report, "the program was not started")
+        self.assertEqual([report.get("arg%d" % i) for i in (1, 2, 3)], [wine_path(self.target) + "\\", "second", None])
+
+    def test_a_batch_file_given_a_target_cmd_would_run_is_not_started(self):
+        self.target = os.path.join(self.work, "a&echo x")
+        archive = zip_archive([("setup.bat", b"@echo off\r\necho started> \"%~dp0started.txt\"\r\n")],
+                              zipfile.ZIP_STORED)
+        package = self.package(header=package_header(SHOW_RUN_CHECKBOX | OFFER_FILE_SELECTION, CAPTION,
+                                                     wine_path(self.target), "><setup.bat"), archive=archive)
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            app.click(START)
+            box = app.msgbox()
+            self.assertEqual((box["caption"], box["text"]), READY)
+            app.click(OK)
+            # The program as it would have been started: its short form
+            # where Wine gives one.
+            box = app.msgbox()
+            self.assertEqual(box["caption"], "Programm kann nicht gestartet werden .")
+            self.assertTrue(box["text"].lower().endswith("\\setup.bat"), box["text"])
+            app.click(OK)
+            self.assertEqual(app.wait_exit(), 0)
+        time.sleep(2)
+        self.assertEqual(os.listdir(self.target), ["setup.bat"], "nothing was started")
+
     def test_a_program_that_is_not_there_is_not_reported(self):
         package = self.launching_package("><missing.exe|/s")
         with self.run_program(package) as app:

@@ -362,11 +362,8 @@ class ExtractionTest(WineTestCase):
                         else:
                             app.click(PASSWORD_OK)
                         app.step("wait-gone")
-                    app.wait_handled()
-                    app.window(CAPTION)
-                    self.assertEqual(app.step("windows")["count"], 1, "no fourth question, no message")
-                    self.assertEqual(self.selected(app), set(tree))
-                    self.assertEqual(app.text(STATUS_LINE), "")
+                    # No fourth question: the run ends and says it failed.
+                    self.failure_report(app, set(tree))
                     self.assertFalse(os.path.exists(self.target), "nothing is written, no folder made")
                     # The next Start asks again (the last wrong password is
                     # kept and fails); the right one then serves every entry.
@@ -392,9 +389,7 @@ class ExtractionTest(WineTestCase):
             app.click(PASSWORD_OK)
             self.failure_report(app, {"los.txt"})
             self.exit_program(app)
-        files, _ = self.extracted()
-        self.assertEqual(len(files["los.txt"]), len(tree["los.txt"]), "the file stays as written")
-        self.assertNotEqual(files["los.txt"], tree["los.txt"])
+        self.assertEqual(self.extracted(), ({}, []), "the noise it decrypted to is not left under the name")
 
     def test_crc_failure_then_a_second_start(self):
         entries = [("gut1.txt", b"good one\r\n"), ("kaputt.txt", b"damaged on the way\r\n"),
@@ -411,17 +406,18 @@ class ExtractionTest(WineTestCase):
             self.assertEqual(app.click(START)["caption"], FAILED[0])
             self.failure_report(app, {"kaputt.txt"})
             files, _ = self.extracted()
-            self.assertEqual(files, {"gut1.txt": b"good one\r\n", "kaputt.txt": damaged, "gut2.txt": b"good two\r\n"})
+            self.assertEqual(files, {"gut1.txt": b"good one\r\n", "gut2.txt": b"good two\r\n"},
+                             "the damaged entry leaves nothing behind")
             # The second Start takes only what is still selected: the good
             # files are neither asked about nor written again.
             with open(os.path.join(self.target, "gut1.txt"), "wb") as f:
                 f.write(b"edited\r\n")
-            os.remove(os.path.join(self.target, "kaputt.txt"))
             self.assertEqual(app.click(START)["caption"], FAILED[0])
             self.failure_report(app, {"kaputt.txt"})
             self.exit_program(app)
         files, _ = self.extracted()
-        self.assertEqual(files, {"gut1.txt": b"edited\r\n", "kaputt.txt": damaged, "gut2.txt": b"good two\r\n"})
+        self.assertEqual(files, {"gut1.txt": b"edited\r\n", "gut2.txt": b"good two\r\n"})
+        self.assertNotIn(damaged, files.values())
 
     def test_unsafe_names_are_refused(self):
         # Each would name a place outside the target, a device, a wildcard
@@ -481,23 +477,89 @@ class ExtractionTest(WineTestCase):
             self.failure_report(app, {"a.txt"})
             self.exit_program(app)
 
-    def test_folder_entry_cannot_be_opened_as_a_file(self):
-        # zip -r writes the folder entry "docs/" before the file in it.
+    def test_folder_entries_make_their_folders(self):
+        # zip -r writes the folder entries "docs/" and "docs/leer/" beside
+        # the file; each makes its folder, and the run ends in Ready.
         source = os.path.join(self.work, "src")
         write_tree(source, {"docs/liesmich.txt": b"lies mich\r\n"})
+        os.mkdir(os.path.join(source, "docs", "leer"))
         archive = os.path.join(self.work, "archive.zip")
-        subprocess.run(["zip", "-q", "-0", "-r", "-X", archive, "docs"], cwd=source, check=True)
-        self.assertEqual(archive_names(archive), ["docs/", "docs/liesmich.txt"])
+        subprocess.run(["zip", "-q", "-r", "-X", archive, "docs"], cwd=source, check=True)
+        self.assertEqual(sorted(archive_names(archive)), ["docs/", "docs/leer/", "docs/liesmich.txt"])
         with open(archive, "rb") as f:
             package = self.targeted_package(f.read())
         with self.run_program(package) as app:
             app.window(CAPTION)
-            # The path is the text and the message the caption.
-            self.assertEqual(app.click(START)["caption"], CANNOT_OPEN)
-            self.answer(app, (CANNOT_OPEN, self.windows_target("docs/")))
-            self.failure_report(app, {"docs/"})
-            self.exit_program(app)
-        self.assertEqual(self.extracted(), ({"docs/liesmich.txt": b"lies mich\r\n"}, ["docs"]))
+            self.assertEqual(app.click(START)["caption"], "Ready")
+            self.answer(app, READY)
+            self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(self.extracted(), ({"docs/liesmich.txt": b"lies mich\r\n"}, ["docs", "docs/leer"]))
+
+    def test_damaged_entries_leave_the_files_they_would_replace_intact(self):
+        # An existing file, overwrite confirmed, and an entry that turns out
+        # damaged: a wrong CRC-32 (stored), deflate data cut midway, and one
+        # whose data ends with the file.
+        text = b"Die neue Fassung.\r\n" * 100 + pseudo_random(20000, b"neu")
+        stored = zip_archive([("crc.txt", text)], zipfile.ZIP_STORED)
+        stored = stored.replace(text[:12], b"X" + text[1:12], 1)
+        deflated = zip_archive([("deflate.txt", text)], zipfile.ZIP_DEFLATED)
+        local = deflated[:deflated.index(b"PK\x01\x02")]
+        cut = local[:30 + len("deflate.txt") + 20] + bytes(len(local) - 30 - len("deflate.txt") - 20)
+        cases = [("a CRC-32 that differs", stored, "crc.txt"),
+                 ("deflate data broken midway", cut + deflated[len(local):], "deflate.txt"),
+                 ("data cut by the end of the file", local[:-100], "deflate.txt")]
+        for name, archive, entry in cases:
+            with self.subTest(name):
+                self.fresh_target()
+                write_tree(self.target, {entry: b"Meine eigene Fassung.\r\n"})
+                package = self.targeted_package(archive)
+                with self.run_program(package) as app:
+                    app.window(CAPTION)
+                    app.click(START)
+                    app.window(QUESTION)
+                    app.click(1)  # Ja
+                    self.failure_report(app, {entry})
+                    self.exit_program(app)
+                self.assertEqual(self.extracted(), ({entry: b"Meine eigene Fassung.\r\n"}, []),
+                                 "byte for byte as it was, and nothing beside it")
+
+    def test_utf8_names_and_case_only_twins(self):
+        # zipfile marks non-ASCII names as UTF-8; the list shows them in
+        # Windows-1252 and the files get those names. Of two names that
+        # differ only in case, the one selected brings its own data.
+        archive = zip_archive([("\u00dcbersicht.txt", b"overview\r\n"), ("readme.txt", b"lower\r\n"),
+                               ("README.TXT", b"UPPER\r\n")], zipfile.ZIP_DEFLATED)
+        package = self.targeted_package(archive)
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            items, _ = app.items(SELECTION_LIST)
+            texts = [text for text, _ in items]
+            self.assertEqual(sorted(texts), sorted(["\u00dcbersicht.txt", "readme.txt", "README.TXT"]))
+            app.step("deselect", SELECTION_LIST, texts.index("readme.txt"))
+            self.assertEqual(app.click(START)["caption"], "Ready")
+            self.answer(app, READY)
+            self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(self.extracted(), ({"\u00dcbersicht.txt": b"overview\r\n", "README.TXT": b"UPPER\r\n"}, []))
+
+    def test_a_password_zip_took_in_utf8(self):
+        # zip -P on Linux encrypts with the UTF-8 bytes of "Schl\u00fcssel";
+        # the user types it in Windows-1252 and it opens the entry.
+        source = os.path.join(self.work, "src")
+        write_tree(source, {"geheim.txt": b"Streng geheim.\r\n" * 5})
+        archive = os.path.join(self.work, "archive.zip")
+        subprocess.run([b"zip", b"-q", b"-P", "Schl\u00fcssel".encode("utf-8"), archive.encode(), b"geheim.txt"],
+                       cwd=source, check=True)
+        with open(archive, "rb") as f:
+            package = self.targeted_package(f.read())
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            app.click(START)
+            app.window(PASSWORD)
+            app.step("set-text", PASSWORD_EDIT, "Schl\u00fcssel")
+            app.click(PASSWORD_OK)
+            self.answer(app, READY)
+            self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(self.extracted(), ({"geheim.txt": b"Streng geheim.\r\n" * 5}, []))
 
     def test_start_and_exit_during_a_run(self):
         package = self.stored_package([("alt.txt", b"new\r\n"), ("neu.txt", b"fresh\r\n")])
