@@ -15,11 +15,21 @@
 static const char kErrorCaption[] = "Fehler :";
 static const char kCannotOpen[] = "File kann nicht ge\xF6" "ffnet werden .";
 
+// One Start: the list, and for each entry (by its position in the walk)
+// the item that selects it.
+struct ExtractionRun {
+  HWND dialog;
+  HWND list;
+  int32_t* itemOfEntry;  // by position in the walk: the selected item, or -1
+  uint32_t entries;      // items in the list
+  bool anySelected;      // something was selected at Start: the run ends with a report
+};
+
 static void ShowStatus(HWND dialog, const char* text) {
   SendMessageA(GetDlgItem(dialog, IDC_STATUSLINE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
-void BeginExtraction(ExtractionRun& run, HWND dialog, HWND list) {
+static void BeginExtraction(ExtractionRun& run, HWND dialog, HWND list) {
   run.dialog = dialog;
   run.list = list;
   LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
@@ -201,9 +211,12 @@ static void WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& p
   }
 }
 
-AfterEntry ExtractEntry(ExtractionRun& run, const EntryName& name, uint32_t entryNumber) {
+// The walk's visitor in extract mode.
+static AfterEntry ExtractEntry(void* context, const EntryName& name, uint32_t entryNumber) {
+  ExtractionRun& run = *static_cast<ExtractionRun*>(context);
   int32_t item = entryNumber < run.entries ? run.itemOfEntry[entryNumber] : -1;
   if (item < 0) return AfterEntry::Next;
+  if (ArchivePos == -1) return AfterEntry::EndLoop;  // its data lies where no seek reaches
   if (EntryIsRefused(name)) return AfterEntry::Next;  // the item stays selected: the run ends with the failure report
   if (IsFolderEntry(name)) return MakeFolderEntry(run, item, name.text);
   // Before any password is asked for or any file made: an unknown method
@@ -244,7 +257,7 @@ AfterEntry ExtractEntry(ExtractionRun& run, const EntryName& name, uint32_t entr
   return AfterEntry::Next;
 }
 
-void EndExtraction(ExtractionRun& run, bool report) {
+static void EndExtraction(ExtractionRun& run, bool report) {
   MemFree(run.itemOfEntry);
   run.itemOfEntry = nullptr;
   if (!report || !run.anySelected) return;
@@ -256,4 +269,11 @@ void EndExtraction(ExtractionRun& run, bool report) {
   MessageBoxA(nullptr, "Das selektierte File kann nicht entpackt werden .", kErrorCaption, MB_OK);
   ShowStatus(run.dialog, "The selected file(s) couldn't get extracted");
   ExtractionSucceeded = 0;
+}
+
+void ExtractArchive(HWND dialog, HWND list) {
+  ExtractionRun run;
+  BeginExtraction(run, dialog, list);
+  WalkEnd end = WalkEntries(ExtractEntry, &run);
+  EndExtraction(run, end == WalkEnd::Finished || end == WalkEnd::Stopped);
 }

@@ -1,6 +1,5 @@
 #include "archive/walker.h"
 
-#include "archive/extract.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
 #include "startup/archive_file.h"
@@ -53,13 +52,6 @@ static EntryName ReadEntryName(uint8_t* buffer) {
   return DecodeEntryName(reinterpret_cast<const char*>(buffer), name, buffer + name, extra, CurrentHeader.Flags);
 }
 
-// A sorted list puts each name in its place; the item keeps the entry's
-// position in the walk, which the extraction looks it up by.
-static void ListEntry(HWND list, const Text& name, uint32_t entryNumber) {
-  LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.s));
-  SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(entryNumber));
-}
-
 static bool StartWalk() {
   ExtractionSucceeded = 0;
   // Stored one above and lowered here, so the image never holds the four
@@ -74,43 +66,39 @@ static bool StartWalk() {
   return true;
 }
 
-void WalkArchive(HWND dialog, int listId, uint8_t listOnly) {
-  if (!StartWalk()) return;
-  HWND list = GetDlgItem(dialog, listId);
+WalkEnd WalkEntries(EntryVisitor visit, void* context) {
+  if (!StartWalk()) return WalkEnd::Unreadable;
   uint8_t* buffer = static_cast<uint8_t*>(MemAlloc(NameAndExtraBufferSize));
-  ExtractionRun run;
-  if (listOnly) {
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  } else {
-    BeginExtraction(run, dialog, list);
-  }
-  bool report = true;
-
+  WalkEnd end = WalkEnd::Finished;
   for (uint32_t entryNumber = 0; ReadLocalHeader(); ++entryNumber) {
     int32_t headerPos = ArchivePos - static_cast<int32_t>(LocalHeaderSize);
     uint64_t dataAt = LocalHeaderSize + uint64_t{CurrentHeader.NameLength} + CurrentHeader.ExtraLength;
     EntryName name = ReadEntryName(buffer);
     if (name.text.len == 0) {
       ReportError("Filename fehlt .");
-      report = false;
+      end = WalkEnd::NameMissing;
       break;
     }
-    if (listOnly) {
-      ListEntry(list, name.text, entryNumber);
-    } else {
-      if (headerPos + static_cast<int64_t>(dataAt) > INT32_MAX) break;  // its data lies where no seek reaches
-      AfterEntry after = ExtractEntry(run, name, entryNumber);
-      if (after == AfterEntry::Return) report = false;
-      if (after != AfterEntry::Next) break;
+    AfterEntry after = visit(context, name, entryNumber);
+    if (after != AfterEntry::Next) {
+      end = after == AfterEntry::Return ? WalkEnd::Returned : WalkEnd::Stopped;
+      break;
     }
     SeekEntryPart(headerPos, dataAt + CurrentHeader.CompressedSize);
     if (ArchivePos == -1) break;
   }
+  MemFree(buffer);
+  return end;
+}
 
-  if (!listOnly) {
-    EndExtraction(run, report);
-  } else if (report && SendMessageA(list, LB_GETCOUNT, 0, 0) == 0) {
+static AfterEntry ListEntry(void* context, const EntryName& name, uint32_t) {
+  AddListedEntry(*static_cast<EntryList*>(context), name.text);
+  return AfterEntry::Next;
+}
+
+void ListArchive(EntryList& entries) {
+  ReleaseEntryList(entries);
+  if (WalkEntries(ListEntry, &entries) == WalkEnd::Finished && entries.count == 0) {
     ReportError("Archiv kann nicht gelesen werden .");
   }
-  MemFree(buffer);
 }

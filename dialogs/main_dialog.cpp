@@ -1,5 +1,6 @@
 #include "dialogs/main_dialog.h"
 
+#include "archive/extract.h"
 #include "archive/walker.h"
 #include "dialogs/directory_dialogs.h"
 #include "dialogs/resource_ids.h"
@@ -19,6 +20,11 @@ static void ShowItem(HWND window, int id, int command) { ShowWindow(GetDlgItem(w
 static bool ExtractionRunning;
 // Exit pressed during a run: taken up once the run has ended.
 static bool ExitPending;
+// The archive's entries as the list walk found them, for both lists.
+static EntryList Entries;
+// Whether the selection list holds the entries yet: without a selection
+// offer it is filled at the first Start, when it is shown.
+static bool SelectionFilled;
 
 // A target that fits TargetDir with room for the backslash the launch
 // appends: 254 characters at most.
@@ -59,13 +65,34 @@ static void SetUpOverwriteChoice(HWND window) {
   for (int id : group) DestroyWindow(GetDlgItem(window, id));
 }
 
+// Items go in in an order close to the list's own, so that a sorted list
+// box puts nearly each one at its end; it is not drawn meanwhile. Each
+// item carries its entry's position in the walk.
+static void FillList(HWND window, int id) {
+  HWND list = GetDlgItem(window, id);
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  SendMessageA(list, LB_INITSTORAGE, Entries.count, static_cast<LPARAM>(Entries.bytes));
+  uint32_t* order = NameOrder(Entries);
+  for (uint32_t i = 0; i < Entries.count; ++i) {
+    LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ListedName(Entries, order[i])));
+    SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(order[i]));
+  }
+  MemFree(order);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+// The archive is walked once; only the list that is shown is filled.
 static void FillEntryLists(HWND window) {
-  WalkArchive(window, IDC_SELECTLIST, 1);
+  ListArchive(Entries);
+  SelectionFilled = OfferFileSelection;
   if (OfferFileSelection) {
     ShowItem(window, IDC_DISPLAYLIST, SW_HIDE);
+    FillList(window, IDC_SELECTLIST);
   } else {
     ShowItem(window, IDC_SELECTLIST, SW_HIDE);
-    WalkArchive(window, IDC_DISPLAYLIST, 1);
+    FillList(window, IDC_DISPLAYLIST);
   }
   SendItem(window, IDC_SELECTLIST, LB_SETSEL, TRUE, -1);
 }
@@ -128,6 +155,8 @@ static bool TakeTarget(HWND window) {
 // comes out with every item selected, and shows what is left after a run.
 static void ShowSelectionList(HWND window) {
   if (OfferFileSelection) return;
+  if (!SelectionFilled) FillList(window, IDC_SELECTLIST);
+  SelectionFilled = true;
   SendItem(window, IDC_SELECTLIST, LB_SETSEL, TRUE, -1);
   ShowItem(window, IDC_DISPLAYLIST, SW_HIDE);
   ShowItem(window, IDC_SELECTLIST, SW_SHOW);
@@ -141,7 +170,7 @@ static void OnStart(HWND window) {
   ShowSelectionList(window);
   if (!TakeTarget(window)) return;
   ExtractionRunning = true;
-  WalkArchive(window, IDC_SELECTLIST, 0);
+  ExtractArchive(window, GetDlgItem(window, IDC_SELECTLIST));
   ExtractionRunning = false;
   if (ExtractionSucceeded) {
     LaunchCommand(static_cast<int>(SendItem(window, IDC_RUNCHECK, BM_GETCHECK, 0, 0)));
@@ -179,6 +208,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_INITDIALOG: OnInitDialog(window); return FALSE;
     case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return TRUE;
+    case WM_DESTROY: ReleaseEntryList(Entries); return FALSE;
     default: return FALSE;
   }
 }

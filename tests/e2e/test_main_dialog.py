@@ -102,10 +102,10 @@ class MainDialogTest(WineTestCase):
             self.assertEqual(app.control(RUN_CHECKBOX)["visible"], 0)
 
     def test_unreadable_archive_is_reported_then_the_dialog_opens(self):
-        # Without a selection list the archive is walked (and reported) twice.
+        # The archive is walked once, also without a selection list.
         cases = [
             ("bare stub", None, b"", DEFAULT_CAPTION, 1),
-            ("header, no archive", package_header(0, "Leer"), b"", "Leer", 2),
+            ("header, no archive", package_header(0, "Leer"), b"", "Leer", 1),
             ("header, foreign data", package_header(OFFER_FILE_SELECTION, "Fremd"), b"MZ not a zip" * 4,
              "Fremd", 1),
             ("only an end record", package_header(OFFER_FILE_SELECTION, "Ende"), zip_archive([]), "Ende", 1),

@@ -86,9 +86,12 @@ TEST_P(MainDialogStartTest, ControlsFollowThePackage) {
   EXPECT_EQ(focus, edit);
   EXPECT_EQ(view.selectionListVisible, c.selectionShown);
   EXPECT_EQ(view.displayListVisible, !c.selectionShown);
-  EXPECT_EQ(view.selectionList, std::vector<std::string>{"readme.txt"});
-  EXPECT_EQ(view.displayList, c.selectionShown ? std::vector<std::string>{} : std::vector<std::string>{"readme.txt"});
-  EXPECT_EQ(view.selected, std::vector<int>{0});  // selected whether shown or not
+  // Only the list that is shown is filled; without a selection offer the
+  // selection list gets its items at the first Start.
+  const std::vector<std::string> one = {"readme.txt"};
+  EXPECT_EQ(view.selectionList, c.selectionShown ? one : std::vector<std::string>{});
+  EXPECT_EQ(view.displayList, c.selectionShown ? std::vector<std::string>{} : one);
+  EXPECT_EQ(view.selected, c.selectionShown ? std::vector<int>{0} : std::vector<int>{});
   EXPECT_EQ(view.radioGroupExists, c.radioGroup);
   EXPECT_EQ(view.checkedRadio, c.checkedRadio);
   EXPECT_EQ(view.runCheckVisible, c.runVisible);

@@ -138,13 +138,42 @@ TEST_F(StubTest, WalkStartsAtTheStubEndWithoutHeader) {
   EXPECT_EQ(view.selectionList, Names{"bare"});
 }
 
-// Without the selection offer both lists are filled, so an unreadable archive
-// is reported once per walk.
-TEST_F(StubTest, UnreadableArchiveIsReportedByBothWalks) {
+// Without the selection offer the archive is still walked once, and an
+// unreadable one reported once; the first Start finds nothing to walk again.
+TEST_F(StubTest, UnreadableArchiveIsReportedOnceWithoutSelectionOffer) {
   WritePackage(PackageHeader(0x01));
-  RunProgram([](HWND d) { host::PressEscape(d); });
-  ASSERT_EQ(host::MessageBoxes().size(), 2u);
-  EXPECT_EQ(host::MessageBoxes()[1].text, kUnreadable);
+  RunProgram([](HWND d) {
+    host::Click(d, IDC_START);
+    host::PressEscape(d);
+  });
+  ASSERT_EQ(host::MessageBoxes().size(), 1u);
+  EXPECT_EQ(host::MessageBoxes()[0].text, kUnreadable);
+}
+
+// Each item carries its entry's position in the walk, whatever order the
+// archive and the list put them in, and the list draws itself again once
+// it is filled.
+TEST_F(StubTest, ListItemsCarryTheirEntriesPositions) {
+  const Names walkOrder = {"zeta", "Beta", "alpha", "beta", "Gamma/x"};
+  ByteWriter w;
+  for (const std::string& name : walkOrder) Entry(name).WriteTo(w);
+  WriteCentralDirectory(w, "x");
+  for (uint8_t flags : {0x03, 0x01}) {
+    WritePackage(Concat(PackageHeader(flags), w.bytes));
+    int id = flags == 0x03 ? IDC_SELECTLIST : IDC_DISPLAYLIST;
+    Names items;
+    std::vector<LPARAM> data;
+    bool redraws = false;
+    RunProgram([&](HWND d) {
+      items = host::ListItems(d, id);
+      data = host::ListItemData(d, id);
+      redraws = host::ControlRedraws(d, id);
+      host::PressEscape(d);
+    });
+    ASSERT_EQ(items.size(), walkOrder.size());
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], walkOrder.at(static_cast<size_t>(data[i]))) << i;
+    EXPECT_TRUE(redraws);
+  }
 }
 
 }  // namespace
