@@ -14,3 +14,10 @@ void SeekArchive(int32_t offset, uint16_t origin);
 // arrived (0 at the end of the file or when the read fails); ArchivePos
 // moves past them.
 uint32_t ReadArchive(void* into, uint32_t count);
+
+// Reads go through a block of this many bytes read ahead; reads at least
+// this large go straight to the file.
+constexpr uint32_t ArchiveReadAhead = 32768;
+
+// Frees the read-ahead block; the next read makes a new one.
+void ReleaseArchiveReadAhead();

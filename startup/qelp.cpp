@@ -3,6 +3,7 @@
 #include "archive/crc32.h"
 #include "dialogs/main_dialog.h"
 #include "platform/platform.h"
+#include "startup/archive_file.h"
 #include "startup/global_state.h"
 #include "startup/package_header.h"
 
@@ -18,6 +19,7 @@ static void RunWithOpenArchive() {
   BuildCrcTable();
   ReadPackageHeader();
   DialogBoxParamA(ModuleInstance(), "MainDialog", nullptr, MainDialogProc, 0);
+  ReleaseArchiveReadAhead();
   if (!CloseHandle(ArchiveFile)) MessageBoxA(nullptr, "Cannot close the file", "Error", MB_OK);
   ArchiveFile = nullptr;
   MemFree(CrcTable);

@@ -1,5 +1,7 @@
 #include "startup/package_header.h"
 
+#include "startup/archive_file.h"
+
 #include "stub_test_support.h"
 
 namespace {
@@ -88,5 +90,40 @@ TEST_P(PackageHeaderTest, SettingsFollowTheHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, PackageHeaderTest, ::testing::ValuesIn(kCases), CaseName());
+
+// Reads through the read-ahead block answer what the file holds wherever
+// they start: inside the block, back within it, across its end, straight
+// past it, and cut by the end of the file.
+TEST_F(StubTest, ArchiveReadsAnswerWhatTheFileHolds) {
+  Bytes file(100000);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  std::ofstream(HostFile("file.bin"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 100000);
+  ArchiveFile = CreateFileA("C:\\file.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(ArchiveFile, INVALID_HANDLE_VALUE);
+  struct Step {
+    int32_t seek;  // -1: read on from where the last read ended
+    uint32_t count;
+    uint32_t expected;
+  } steps[] = {{0, 30, 30},        {-1, 5, 5},         {10, 100, 100},     {-1, 40000, 40000}, {32760, 20, 20},
+               {-1, 32768, 32768}, {99990, 30, 10},    {-1, 5, 0},         {50, 0, 0},         {32768, 1, 1},
+               {32767, 2, 2},      {65535, 32769, 32769}, {-1, 10, 10},     {65540, 10, 10}};
+  int32_t pos = 0;
+  for (const Step& step : steps) {
+    if (step.seek >= 0) {
+      SeekArchive(step.seek, FILE_BEGIN);
+      pos = step.seek;
+    }
+    std::vector<uint8_t> got(step.count + 1, 0xEE);
+    EXPECT_EQ(ReadArchive(got.data(), step.count), step.expected) << "at " << pos;
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + step.expected, file.begin() + pos)) << "at " << pos;
+    EXPECT_EQ(got[step.expected], 0xEE) << "nothing written past what was read";
+    pos += static_cast<int32_t>(step.expected);
+    EXPECT_EQ(ArchivePos, pos);
+  }
+  ReleaseArchiveReadAhead();
+  CloseHandle(ArchiveFile);
+  ArchiveFile = nullptr;
+}
 
 }  // namespace
