@@ -3,6 +3,7 @@
 #include "archive/crypt.h"
 #include "archive/inflate_entry.h"
 #include "archive/output_file.h"
+#include "archive/progress.h"
 #include "archive/stored_copy.h"
 #include "dialogs/questions.h"
 #include "dialogs/resource_ids.h"
@@ -32,6 +33,7 @@ static void ShowStatus(HWND dialog, const char* text) {
 static void BeginExtraction(ExtractionRun& run, HWND dialog, HWND list) {
   run.dialog = dialog;
   run.list = list;
+  BeginProgress(dialog);
   LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
   run.entries = count > 0 ? static_cast<uint32_t>(count) : 0;
   run.itemOfEntry = static_cast<int32_t*>(MemAlloc(run.entries * sizeof(int32_t)));
@@ -147,24 +149,11 @@ static ExistingFile AskAboutExistingFile(const Text& path) {
   return OverwriteAnswer == 0 ? ExistingFile::Keep : ExistingFile::Write;
 }
 
-// One waiting window message is let through per extracted entry, so the
-// main dialog answers its buttons during a long run.
-static void LetOneMessageThrough() {
-  MSG message;
-  if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
-
 // Writes the entry's data into OutputFile and says whether it is whole: all
 // its data read, as many bytes written as its header states, and their
 // CRC-32 the header's.
-static bool WriteEntryData(HWND dialog, const Text& path) {
-  Text status = TextOf("Extracting: ");
-  AppendText(status, path.s);
-  ShowStatus(dialog, status.s);
-  LetOneMessageThrough();
+static bool WriteEntryData(const Text& path) {
+  EntryProgress(path);
   RunningCrc = 0xFFFFFFFF;
   OutputIncomplete = 0;
   OutputBytes = 0;
@@ -202,7 +191,7 @@ static void WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& p
     MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
     return;
   }
-  bool whole = WriteEntryData(run.dialog, path);
+  bool whole = WriteEntryData(path);
   switch (FinishOutputFile(temporary, path, whole)) {
     case OutputEnd::Named: Deselect(run, item); break;
     case OutputEnd::CannotClose: MessageBoxA(nullptr, path.s, "File kann nicht geschlossen werden .", MB_OK); break;
@@ -260,6 +249,7 @@ static AfterEntry ExtractEntry(void* context, const EntryName& name, uint32_t en
 static void EndExtraction(ExtractionRun& run, bool report) {
   MemFree(run.itemOfEntry);
   run.itemOfEntry = nullptr;
+  EndProgress();
   if (!report || !run.anySelected) return;
   if (SendMessageA(run.list, LB_GETSELCOUNT, 0, 0) == 0) {
     MessageBoxA(nullptr, "Alle Files sind entpackt .", "Ready", MB_OK);

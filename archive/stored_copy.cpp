@@ -2,6 +2,7 @@
 
 #include "archive/crc32.h"
 #include "archive/crypt.h"
+#include "archive/progress.h"
 #include "platform/platform.h"
 #include "startup/archive_file.h"
 #include "startup/global_state.h"
@@ -22,6 +23,7 @@ void WriteOutput(const uint8_t* data, uint32_t count) {
   if (written < count) OutputIncomplete = 1;
   OutputBytes += written;
   CrcUpdateBuffer(data, static_cast<int32_t>(written), RunningCrc);
+  Pulse();
 }
 
 uint32_t ReadEntryData(uint8_t* buffer, uint32_t capacity) {

@@ -187,7 +187,11 @@ bool IsMultipleSelection(const HostWindow* list) { return (list->style & LBS_MUL
 
 bool WindowTextMessage(HostWindow* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
-    case WM_SETTEXT: w->text = TextOrEmpty(Text(lParam)); *result = TRUE; return true;
+    case WM_SETTEXT:
+      w->text = TextOrEmpty(Text(lParam));
+      w->texts.push_back(w->text);
+      *result = TRUE;
+      return true;
     case WM_SETREDRAW: w->redraw = wParam != FALSE; *result = 0; return true;
     case WM_GETTEXTLENGTH: *result = static_cast<LRESULT>(w->text.size()); return true;
     case WM_GETTEXT: {

@@ -124,6 +124,8 @@ std::vector<LPARAM> ListItemData(HWND dialog, int id);
 bool ControlVisible(HWND dialog, int id);
 bool ControlChecked(HWND dialog, int id);
 std::string ControlText(HWND dialog, int id);
+// Every text WM_SETTEXT gave the control, in order.
+std::vector<std::string> ControlTextHistory(HWND dialog, int id);
 std::string WindowText(HWND window);
 std::vector<std::string> ListItems(HWND dialog, int id);
 std::vector<int> ListSelection(HWND dialog, int id);

@@ -27,6 +27,7 @@ struct HostWindow {
   bool enabled = true;
   bool redraw = true;  // WM_SETREDRAW
   std::string text;
+  std::vector<std::string> texts;  // every text WM_SETTEXT gave it, in order
   DWORD style = 0;
   RECT rect{};  // dialogs: screen pixels; controls: pixels in the dialog's client area
 

@@ -148,6 +148,11 @@ std::string ControlText(HWND dialog, int id) {
   return c ? c->text : std::string();
 }
 
+std::vector<std::string> ControlTextHistory(HWND dialog, int id) {
+  HostWindow* c = ReadableControl(dialog, id);
+  return c ? c->texts : std::vector<std::string>{};
+}
+
 std::vector<std::string> ListItems(HWND dialog, int id) {
   std::vector<std::string> texts;
   if (HostWindow* l = ReadableControl(dialog, id)) {

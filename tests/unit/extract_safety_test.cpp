@@ -297,4 +297,39 @@ TEST_F(ExtractTest, StartAndExitDuringARunWaitForItsEnd) {
   EXPECT_STREQ(current, kElsewhere) << "the deferred Exit made the typed target current";
 }
 
+// The status line names entries on a clock: the first and the last always,
+// the others only when the clock has moved on since the last was named.
+struct StatusCase {
+  const char* name;
+  DWORD tickStep;  // how far the clock moves at each look
+  std::vector<std::string> shown;
+};
+
+const StatusCase kStatusCases[] = {
+    {"a clock that stands names the first and the last", 0,
+     {"Extracting: C:\\out\\a.txt", "Extracting: C:\\out\\e.txt"}},
+    {"a clock that runs names every entry", 1000,
+     {"Extracting: C:\\out\\a.txt", "Extracting: C:\\out\\b.txt", "Extracting: C:\\out\\c.txt",
+      "Extracting: C:\\out\\d.txt", "Extracting: C:\\out\\e.txt"}},
+};
+
+class StatusTest : public ExtractTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusTest, EntriesAreNamedOnAClock) {
+  const StatusCase& c = GetParam();
+  host::SetTickStep(c.tickStep);
+  WritePackage(Concat(PackageHeader(kConfirm, "", "C:\\out"),
+                      ArchiveOf({Stored("a.txt", "a"), Stored("b.txt", "b"), Stored("c.txt", "c"),
+                                 Stored("d.txt", "d"), Stored("e.txt", "e")})));
+  std::vector<std::string> shown;
+  RunProgram([&](HWND d) {
+    host::Click(d, IDC_START);
+    shown = host::ControlTextHistory(d, IDC_STATUSLINE);
+  });
+  EXPECT_EQ(shown, c.shown);
+  EXPECT_EQ(MessageTexts(), Messages{kReady});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, StatusTest, ::testing::ValuesIn(kStatusCases), CaseName());
+
 }  // namespace
