@@ -183,13 +183,31 @@ static AfterEntry MakeFolderEntry(const ExtractionRun& run, int32_t item, const 
   return AfterEntry::EndLoop;
 }
 
+// The folder of an entry's file is made only when the file cannot be
+// created for want of it: a run asks no existence question of a folder
+// that is there.
+static OutputStart StartOutput(const Text& path, Text& temporary, bool& folderFailed) {
+  OutputStart start = CreateOutputFile(path, temporary);
+  if (start != OutputStart::FolderMissing) return start;
+  Text directory = ParentPath(path);
+  CreateMissingDirectories(directory);
+  if (KindOfPath(directory) == PathKind::None) {
+    MessageBoxA(nullptr, directory.s, "Fehler im Verzeichnis .", MB_OK);
+    folderFailed = true;
+    return start;
+  }
+  return CreateOutputFile(path, temporary);
+}
+
 // Writes the entry under a name of its own and gives it the real one only
 // when it is whole.
-static void WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& path) {
+static AfterEntry WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& path) {
   Text temporary;
-  if (!CreateOutputFile(path, temporary)) {
+  bool folderFailed = false;
+  if (StartOutput(path, temporary, folderFailed) != OutputStart::Created) {
+    if (folderFailed) return AfterEntry::EndLoop;
     MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
-    return;
+    return AfterEntry::Next;
   }
   bool whole = WriteEntryData(path);
   switch (FinishOutputFile(temporary, path, whole)) {
@@ -198,6 +216,26 @@ static void WriteEntryFile(const ExtractionRun& run, int32_t item, const Text& p
     case OutputEnd::CannotName: MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK); break;
     case OutputEnd::Discarded: break;
   }
+  return AfterEntry::Next;
+}
+
+// With "Overwrite" nothing needs asking: the finished file replaces
+// whatever file is there, and a folder in the way refuses the rename.
+// Otherwise one question tells a file to keep or ask about from a folder
+// in the way and from nothing there.
+static bool ExistingFileSettles(const ExtractionRun& run, int32_t item, const Text& path, AfterEntry& after) {
+  if (OverwriteMode != 1 && OverwriteMode != 2) return false;
+  PathKind kind = KindOfPath(path);
+  after = AfterEntry::Next;
+  if (kind == PathKind::Folder) {
+    MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
+    return true;
+  }
+  if (kind == PathKind::File && AskAboutExistingFile(path) == ExistingFile::Keep) {
+    Deselect(run, item);
+    return true;
+  }
+  return false;
 }
 
 // The walk's visitor in extract mode.
@@ -222,28 +260,9 @@ static AfterEntry ExtractEntry(void* context, const EntryName& name, uint32_t en
 
   Text path = OutputPath(name.text);
   if (path.len > MaxOutputPath) return AfterEntry::Next;  // never written under a cut path
-  switch (KindOfPath(path)) {
-    case PathKind::Folder:  // a folder in the way is no file to keep or replace
-      MessageBoxA(nullptr, path.s, kCannotOpen, MB_OK);
-      return AfterEntry::Next;
-    case PathKind::File:
-      if (AskAboutExistingFile(path) == ExistingFile::Keep) {
-        Deselect(run, item);
-        return AfterEntry::Next;
-      }
-      break;
-    case PathKind::None: {
-      Text directory = ParentPath(path);
-      CreateMissingDirectories(directory);
-      if (KindOfPath(directory) == PathKind::None) {
-        MessageBoxA(nullptr, directory.s, "Fehler im Verzeichnis .", MB_OK);
-        return AfterEntry::EndLoop;
-      }
-      break;
-    }
-  }
-  WriteEntryFile(run, item, path);
-  return AfterEntry::Next;
+  AfterEntry after;
+  if (ExistingFileSettles(run, item, path, after)) return after;
+  return WriteEntryFile(run, item, path);
 }
 
 static void EndExtraction(ExtractionRun& run, bool report) {

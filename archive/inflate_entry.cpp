@@ -13,6 +13,6 @@ static void FlushToOutput(void*, const uint8_t* data, int32_t count) {
 }
 
 void InflateEntry() {
-  InflateIo io = {RefillFromEntry, FlushToOutput, nullptr};
+  static const InflateIo io = {RefillFromEntry, FlushToOutput, nullptr};
   if (InflateStream(io) != InflateOk) OutputIncomplete = 1;
 }

@@ -26,16 +26,16 @@ static Text TemporaryName(const Text& folder, uint16_t number) {
   return name;
 }
 
-bool CreateOutputFile(const Text& path, Text& temporary) {
+OutputStart CreateOutputFile(const Text& path, Text& temporary) {
   Text folder = ParentPath(path);
   for (uint32_t tries = 0; tries <= 0xFFFF; ++tries) {
     temporary = TemporaryName(folder, temporaryNumber++);
     OutputFile = CreateFileA(temporary.s, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (OutputFile != INVALID_HANDLE_VALUE) return true;
+    if (OutputFile != INVALID_HANDLE_VALUE) return OutputStart::Created;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
   OutputFile = nullptr;
-  return false;
+  return GetLastError() == ERROR_PATH_NOT_FOUND ? OutputStart::FolderMissing : OutputStart::Failed;
 }
 
 OutputEnd FinishOutputFile(const Text& temporary, const Text& path, bool whole) {

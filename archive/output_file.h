@@ -7,11 +7,14 @@
 
 #include "paths/text.h"
 
+enum class OutputStart : uint8_t { Created, FolderMissing, Failed };
+
 // Creates a file in the folder of `path` under a name that no file there
 // has (it is created exclusively, so it cannot be another's) and makes it
-// OutputFile; `temporary` receives its path. False when no file can be
-// created there; OutputFile is then null.
-bool CreateOutputFile(const Text& path, Text& temporary);
+// OutputFile; `temporary` receives its path. Says so when the folder is
+// not there, so that it is made only then; OutputFile is null unless the
+// file was created.
+OutputStart CreateOutputFile(const Text& path, Text& temporary);
 
 enum class OutputEnd : uint8_t {
   Named,        // closed and renamed to `path`

@@ -115,7 +115,7 @@ Text TextFromBuffer(const void* bytes, uint16_t count) {
 static bool CreateLevels(Text path) {
   if (path.len > 0 && path.s[path.len - 1] == '\\') path.s[--path.len] = 0;
   if (path.len < 3) return true;
-  if (PathExists(path.s)) return true;
+  if (KindOfPath(path) != PathKind::None) return true;
   Text parent = ParentPath(path);
   if (parent.len >= path.len || !CreateLevels(parent)) return false;
   return CreateDirectoryA(path.s, nullptr) != 0;

@@ -20,6 +20,7 @@ int failingCreateDirectories = 0;
 std::map<std::string, uint64_t> diskRoom;  // by upper-case Windows path: bytes writes may still add
 std::vector<std::string> failingRenames;   // upper-case Windows paths a rename may not replace
 DWORD lastError = 0;
+int existenceQuestions = 0;
 
 const char* KindName(internal::HostHandle::Kind kind) {
   return kind == internal::HostHandle::Kind::File ? "file" : "search";
@@ -63,7 +64,11 @@ void internal::ResetFiles() {
   diskRoom.clear();
   failingRenames.clear();
   lastError = 0;
+  existenceQuestions = 0;
 }
+
+int ExistenceQuestions() { return existenceQuestions; }
+void internal::CountExistenceQuestion() { ++existenceQuestions; }
 
 // The key a fault is kept under: the path as the layer formats it, in upper
 // case. Empty, with an error recorded, for a text that is no Windows path.
@@ -152,7 +157,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   WindowsPath p;
   if (!ParseWindowsPath(path, &p) || p.trailingSeparator || IsDriveRoot(p)) return INVALID_HANDLE_VALUE;
   ResolvedPath r = Resolve(p);
-  if (!r.valid || !r.parentIsDirectory) return INVALID_HANDLE_VALUE;
+  if (!r.valid || !r.parentIsDirectory) {  // a drive that is not there, or a folder on the way
+    host::lastError = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
   if (r.exists) {
     if (S_ISDIR(r.info.st_mode)) return INVALID_HANDLE_VALUE;
     if (host::SharingConflict(r.info, access, share)) return INVALID_HANDLE_VALUE;
@@ -300,10 +308,11 @@ bool OpenByAnyHandle(const struct stat& file) {
 
 // Only what the program asks for: directory or not. A pattern is no name.
 DWORD GetFileAttributesA(LPCSTR path) {
+  host::internal::CountExistenceQuestion();
   WindowsPath p;
   ResolvedPath r;
   if (!ParseWindowsPath(path, &p) || (r = Resolve(p), !r.exists)) {
-    host::lastError = ERROR_FILE_NOT_FOUND;
+    host::lastError = r.valid && !r.parentIsDirectory ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
     return INVALID_FILE_ATTRIBUTES;
   }
   return S_ISDIR(r.info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;

@@ -86,6 +86,7 @@ std::vector<WIN32_FIND_DATAA> Search(const WindowsPath& path) {
 }  // namespace
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+  host::internal::CountExistenceQuestion();
   WindowsPath path;
   if (!ParseWindowsPath(pattern, &path, true) || path.trailingSeparator || IsDriveRoot(path)) {
     return INVALID_HANDLE_VALUE;

@@ -74,6 +74,10 @@ void SetAnsiCodePage(int codePage);
 void SetTickStep(DWORD step);
 void AdvanceTickCount(DWORD milliseconds);
 
+// How often the program has asked whether a path exists
+// (GetFileAttributesA and FindFirstFileA) since the last Reset.
+int ExistenceQuestions();
+
 // The Windows paths of files and searches still open, so a test can assert
 // that every way out released its handles.
 std::vector<std::string> OpenHandles();

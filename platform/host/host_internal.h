@@ -140,6 +140,7 @@ struct HostHandle {
   size_t next = 0;
 };
 HANDLE AddHandle(HostHandle handle);
+void CountExistenceQuestion();
 // The open handle of that kind; null, with an error recorded, otherwise.
 HostHandle* OpenHandle(HANDLE handle, HostHandle::Kind kind, const char* operation);
 

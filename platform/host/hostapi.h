@@ -120,6 +120,7 @@ DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define MOVEFILE_REPLACE_EXISTING 0x1
 #define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_ALREADY_EXISTS 183L
@@ -130,8 +131,8 @@ DWORD GetFileAttributesA(LPCSTR path);
 BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);
 BOOL DeleteFileA(LPCSTR path);
 // The error of the last file call that failed: ERROR_FILE_EXISTS for
-// CREATE_NEW over an existing name, ERROR_ACCESS_DENIED or
-// ERROR_FILE_NOT_FOUND otherwise.
+// CREATE_NEW over an existing name, ERROR_PATH_NOT_FOUND when a folder on
+// the way is missing, ERROR_ACCESS_DENIED or ERROR_FILE_NOT_FOUND otherwise.
 DWORD GetLastError();
 // Milliseconds since the process started; the tests can move it on.
 DWORD GetTickCount();

@@ -332,4 +332,38 @@ TEST_P(StatusTest, EntriesAreNamedOnAClock) {
 
 INSTANTIATE_TEST_SUITE_P(Clock, StatusTest, ::testing::ValuesIn(kStatusCases), CaseName());
 
+// A run asks at most one existence question per entry, and none with
+// "Overwrite"; a folder is looked at only when it is missing: here ten
+// entries in two folders under a target that is not there yet, where each
+// folder costs three (the folder and its parent, then whether making them
+// worked).
+struct QuestionCountCase {
+  const char* name;
+  uint8_t flags;
+  int questions;
+};
+
+const QuestionCountCase kQuestionCounts[] = {
+    {"overwrite: only the missing folders", kOverwrite, 6},
+    {"confirm: one question per entry besides", kConfirm, 16},
+};
+
+class QuestionCountTest : public ExtractTest, public ::testing::WithParamInterface<QuestionCountCase> {};
+
+TEST_P(QuestionCountTest, EachEntryAsksAtMostOnce) {
+  const QuestionCountCase& c = GetParam();
+  std::vector<LocalEntry> entries;
+  for (const char* folder : {"one", "two"}) {
+    for (const char* file : {"a", "b", "c", "d", "e"}) entries.push_back(Stored(std::string(folder) + "/" + file, file));
+  }
+  WritePackage(Concat(PackageHeader(c.flags, "", "C:\\out"), ArchiveOf(entries)));
+  int before = 0;
+  StartOutcome o = PressStart([&](HWND) { before = host::ExistenceQuestions(); });
+  EXPECT_EQ(host::ExistenceQuestions() - before, c.questions);
+  EXPECT_EQ(o.messages, Messages{kReady});
+  EXPECT_EQ(FilesBelow(HostFile("out")).size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, QuestionCountTest, ::testing::ValuesIn(kQuestionCounts), CaseName());
+
 }  // namespace
