@@ -4,10 +4,12 @@
 #include <map>
 
 #include "cp1252.h"
+#include "elevation.h"
 #include "header.h"
 #include "inspect.h"
 #include "names.h"
 #include "signature.h"
+#include "stub_resources.h"
 #include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
@@ -83,7 +85,22 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
     problems.push_back(Label(*e) + " is missing from the central directory: other ZIP tools do not show it");
 }
 
+// The folder offered takes administrator rights the manifest does not ask for.
+void WarnAboutRights(const ByteSource& package, std::vector<std::string>& warnings) {
+  const PackageStart start = ReadPackageStart(package);
+  const std::string warning = ElevationWarning(start.settings.dir, StubExecutionLevel(package));
+  if (!warning.empty()) warnings.push_back(warning);
+}
+
 }  // namespace
+
+std::vector<std::string> CheckWarnings(const ByteSource& file) {
+  std::vector<std::string> warnings;
+  if (file.Size() < StubSize) return warnings;
+  const PrefixSource package(file, FindSignature(file).archiveEnd);
+  WarnAboutRights(package, warnings);
+  return warnings;
+}
 
 std::vector<std::string> CheckPackage(const ByteSource& file, const std::string& path) {
   std::vector<std::string> problems;
