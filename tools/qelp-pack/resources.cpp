@@ -60,6 +60,7 @@ class TreeReader {
   void ReadTable(uint64_t at, int level, Resource& path) {
     if (at + kTableHeadSize > s_.size()) Fail("point outside their section");
     const size_t count = size_t{Get16(&s_[at + 12])} + Get16(&s_[at + 14]);
+    if (at + TableSize(count) > s_.size()) Fail("point outside their section");
     // A sound tree visits each entry once; one that leads back into its
     // own tables would otherwise make this walk grow without end.
     visited_ += count;
@@ -84,7 +85,8 @@ class TreeReader {
     path.codePage = At32(at + 8);
     if (rva < rva_ || uint64_t{rva - rva_} + size > s_.size()) Fail("hold data outside their section");
     dataBytes_ += size;
-    if (dataBytes_ > s_.size()) Fail("share their data");
+    // Sound resources never share data, so they cannot hold more than their section.
+    if (dataBytes_ > s_.size()) Fail("hold more data than their section");
     path.data.assign(s_.begin() + (rva - rva_), s_.begin() + (rva - rva_) + size);
     out_.push_back(path);
   }
