@@ -137,9 +137,11 @@ class Image:
 
 class ImageChecks:
     """What every stub must be; a test class sets `data` to its bytes and
-    `image` to Image(data)."""
+    `image` to Image(data); and, for a signed package, `checksummed` to the
+    whole package, whose checksum the signer sets."""
     data = b""
     image = None
+    checksummed = None
 
     def test_exact_size_and_form(self):
         self.assertEqual(len(self.data), stub_size())
@@ -174,8 +176,9 @@ class ImageChecks:
         name, va, vsize, _, _ = image.sections[-1]
         self.assertEqual((name, image.dirs[RESOURCE_DIRECTORY]), (".rsrc", (va, vsize)))
 
-    def test_checksum_is_the_stubs(self):
-        self.assertEqual(self.image.checksum, pe_checksum(self.data, self.image.checksum_at))
+    def test_checksum_is_true(self):
+        whole = self.checksummed or self.data
+        self.assertEqual(self.image.checksum, pe_checksum(whole, self.image.checksum_at))
 
     def test_every_dialog_is_present(self):
         for name in ("MAINDIALOG", "FILEEXIST", "PASSWD", "DLGSEL", "DLGNEW"):
