@@ -6,6 +6,7 @@ not, opens and extracts like any other."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 from harness import REPO, SCREENSHOT_DIR, START, STUB_DIR, WineTestCase, files_under, pack, wine_path
@@ -58,6 +59,15 @@ class ResourcesTest(WineTestCase):
             f.write(ico.ico([ico.png_frame(size, ico.solid(colour)) for size in (16, 32)]))
         return path
 
+    def painted(self, shot, caption):
+        """A picture of the window once it shows more than one colour: a
+        window just mapped may still be black."""
+        for _ in range(20):
+            if self.session.screenshot(shot, window=caption) and len(set(pixels(shot, 440, 40))) > 2:
+                return True
+            time.sleep(0.25)
+        return False
+
     def test_the_title_bar_shows_the_authors_icon(self):
         rows = [
             ("the stub's own icon", []),
@@ -71,7 +81,7 @@ class ResourcesTest(WineTestCase):
                 shot = os.path.join(SCREENSHOT_DIR, "title-bar-%s.png" % ("icon" if options else "default"))
                 with self.run_program(package) as app:
                     app.window(caption)
-                    self.assertTrue(self.session.screenshot(shot, window=caption), "no screenshot of " + caption)
+                    self.assertTrue(self.painted(shot, caption), "no picture of " + caption + " with its frame")
                 # The icon sits at the left end of the title bar, inside its first 24 x 24 pixels.
                 near = [p for p in pixels(shot, 24, 24) if sum(abs(a - b) for a, b in zip(p, ICON_COLOUR)) < 60]
                 if options:
