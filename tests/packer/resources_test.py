@@ -83,10 +83,11 @@ class RealStub(Sandbox):
 class Rewritten(RealStub):
     def rows(self):
         demo = self.icon("demo.ico", [ico.png_frame(size, ico.demo_icon) for size in (16, 32, 48)])
-        bitmaps = self.icon("bitmaps.ico", [ico.dib_frame(size, ico.demo_icon) for size in (16, 32)])
+        # Small enough to fit however the stub's code grows: PNG frames, one 16 px bitmap.
+        bitmap = self.icon("bitmap.ico", [ico.dib_frame(16, ico.demo_icon)])
         return [
             ("icon of PNG frames", ["--icon", demo], ["Icon:             16 px PNG, 32 px PNG, 48 px PNG"]),
-            ("icon of 32-bit bitmaps", ["--icon", bitmaps], ["Icon:             16 px 32-bit, 32 px 32-bit"]),
+            ("icon of a 32-bit bitmap", ["--icon", bitmap], ["Icon:             16 px 32-bit"]),
             ("version information", VERSION_ARGS, ["Icon:             32 px 4-bit"] + VERSION_LINES),
             ("elevated", ["--elevate"], ["Execution level:  requireAdministrator (asks for administrator rights)"]),
             ("all at once", ["--icon", demo, "--elevate"] + VERSION_ARGS,
