@@ -85,20 +85,15 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
     problems.push_back(Label(*e) + " is missing from the central directory: other ZIP tools do not show it");
 }
 
-// The folder offered takes administrator rights the manifest does not ask for.
-void WarnAboutRights(const ByteSource& package, std::vector<std::string>& warnings) {
-  const PackageStart start = ReadPackageStart(package);
-  const std::string warning = ElevationWarning(start.settings.dir, StubExecutionLevel(package));
-  if (!warning.empty()) warnings.push_back(warning);
-}
-
 }  // namespace
 
 std::vector<std::string> CheckWarnings(const ByteSource& file) {
   std::vector<std::string> warnings;
   if (file.Size() < StubSize) return warnings;
   const PrefixSource package(file, FindSignature(file).archiveEnd);
-  WarnAboutRights(package, warnings);
+  // The folder offered takes administrator rights the manifest does not ask for.
+  const std::string rights = ElevationWarning(ReadPackageStart(package).settings.dir, StubExecutionLevel(package));
+  if (!rights.empty()) warnings.push_back(rights);
   return warnings;
 }
 
