@@ -9,7 +9,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts"))
-from qelp_format import local_header_signature  # noqa: E402
+from qelp_format import local_header_signature, pe_checksum  # noqa: E402
 
 LOCAL_HEADER_SIGNATURE = local_header_signature()
 
@@ -36,8 +36,12 @@ def main():
     at = image.find(LOCAL_HEADER_SIGNATURE)
     if at >= 0:
         fail(f"image holds a local-header signature at offset {at}", out)
+    # The linker's checksum covers the unpadded image; the stub is the padded one.
+    padded = bytearray(image + bytes(size - len(image)))
+    checksum_at = pe + 24 + 64
+    struct.pack_into("<I", padded, checksum_at, pe_checksum(padded, checksum_at))
     with open(out + ".tmp", "wb") as f:
-        f.write(image + bytes(size - len(image)))
+        f.write(padded)
     os.replace(out + ".tmp", out)
     print(f"stub: {len(image)} bytes used of {size}, {size - len(image)} left -> {out}")
 

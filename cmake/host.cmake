@@ -43,7 +43,10 @@ qelp_core_library(qelp_core)
 
 set(QELP_STUB_DIR ${CMAKE_SOURCE_DIR}/build/stub CACHE PATH "Where the stub build put qelp32.exe")
 
+# `make install` and cpack copy what is built; they do not build everything first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 add_subdirectory(tools/qelp-pack)
+include(cmake/package.cmake)
 add_subdirectory(tests/unit)
 add_subdirectory(tests/packer)
 add_subdirectory(tests/e2e)

@@ -28,7 +28,11 @@ set_source_files_properties(inflate/bits.cpp inflate/blocks.cpp inflate/tables.c
   PROPERTIES COMPILE_OPTIONS -O2)
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
-  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
+  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
+  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/rsrc_last.ld)
+# Relinked, and so padded again, when the layout or the padding changes.
+set_target_properties(qelp32_image PROPERTIES
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/rsrc_last.ld;${CMAKE_SOURCE_DIR}/cmake/finish_stub.py")
 # Only kernel32 and msvcrt are imported; every other system library is loaded
 # by full path at start (platform/win32/system_functions.cpp).
 target_link_libraries(qelp32_image PRIVATE kernel32 msvcrt gcc)

@@ -7,7 +7,7 @@
 # build/fuzz-campaign/crash-TARGET-* and the script exits non-zero.
 #
 # Usage: bash fuzz/campaign.sh [SECONDS] [TARGET...]
-#   TARGET: package walk_agreement inspect inflate (default: all four)
+#   TARGET: package walk_agreement inspect inflate resources (default: all five)
 #   SECONDS 0 skips the runs and only minimises what build/fuzz-campaign/TARGET
 #   holds (a campaign run elsewhere, copied there).
 set -euo pipefail
@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-1800}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package walk_agreement inspect inflate)
+[ ${#targets[@]} -gt 0 ] || targets=(package walk_agreement inspect inflate resources)
 bin=$root/build/host/fuzz
 work=$root/build/fuzz-campaign
 mkdir -p "$work"
@@ -25,6 +25,7 @@ for t in "${targets[@]}"; do
   [ -x "$fuzzer" ] || { echo "campaign: $fuzzer is missing: run scripts/build.sh" >&2; exit 2; }
   seeds=$root/fuzz/corpus/package
   [ "$t" = inflate ] && seeds=$root/fuzz/corpus/inflate
+  [ "$t" = resources ] && seeds=$root/fuzz/corpus/resources
   grown=$root/fuzz/corpus/grown/$t
   mkdir -p "$grown" "$work/$t"
   log=$work/$t.log

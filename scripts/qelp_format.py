@@ -2,7 +2,8 @@
 (the image check, the interop and end-to-end tests), read from the one
 place each is written: the stub size from CMakeLists.txt, the format's
 constants from startup/package_format.h, the control ids from
-dialogs/resource_ids.h."""
+dialogs/resource_ids.h; and the stub image's checksum, which the build
+pads and the image check reads."""
 import os
 import re
 
@@ -33,6 +34,19 @@ def format_constant(name):
 def local_header_signature():
     """The four bytes that only a package's archive may hold."""
     return format_constant("LocalHeaderSignature").to_bytes(4, "little")
+
+
+def pe_checksum(data, checksum_at):
+    """The PE checksum of an image whose CheckSum field is at checksum_at:
+    its 16-bit words added with the carries folded back in, that field
+    left out, plus the image's length."""
+    total = 0
+    for i in range(0, len(data), 2):
+        if i in (checksum_at, checksum_at + 2):
+            continue
+        total += data[i] | (data[i + 1] << 8 if i + 1 < len(data) else 0)
+        total = (total & 0xFFFF) + (total >> 16)
+    return ((total & 0xFFFF) + (total >> 16)) + len(data)
 
 
 def control_ids():

@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev libarchive-tools
   zip unzip p7zip-full zopfli
   osslsigncode openssl libssl-dev time
+  dpkg-dev man-db
 )
 
 missing=()

@@ -4,10 +4,12 @@
 #include <map>
 
 #include "cp1252.h"
+#include "elevation.h"
 #include "header.h"
 #include "inspect.h"
 #include "names.h"
 #include "signature.h"
+#include "stub_resources.h"
 #include "verify.h"
 #include "walk.h"
 #include "zipreader.h"
@@ -84,6 +86,16 @@ void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vect
 }
 
 }  // namespace
+
+std::vector<std::string> CheckWarnings(const ByteSource& file) {
+  std::vector<std::string> warnings;
+  if (file.Size() < StubSize) return warnings;
+  const PrefixSource package(file, FindSignature(file).archiveEnd);
+  // The folder offered takes administrator rights the manifest does not ask for.
+  const std::string rights = ElevationWarning(ReadPackageStart(package).settings.dir, StubExecutionLevel(package));
+  if (!rights.empty()) warnings.push_back(rights);
+  return warnings;
+}
 
 std::vector<std::string> CheckPackage(const ByteSource& file, const std::string& path) {
   std::vector<std::string> problems;

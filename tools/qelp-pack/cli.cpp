@@ -97,7 +97,8 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
                             arg == "--dir" || arg == "--run" || arg == "--overwrite" || arg == "--level" ||
                             arg == "--stub" || arg == "--password-file" || arg == "-P" || arg == "--sign-cert" ||
                             arg == "--sign-key" || arg == "--sign-password-file" || arg == "--timestamp" ||
-                            arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command";
+                            arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command" ||
+                            StubResourceOptionTakesValue(arg);
     if (!takesValue && !inlineValue.empty()) throw UsageError(arg + " takes no value");
     if (arg == "--") onlyInputs = true;
     else if (arg == "-h" || arg == "--help") cl.command = Command::kHelp;
@@ -130,6 +131,7 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
     else if (arg == "--sign-description") o.sign.description = value();
     else if (arg == "--sign-url") o.sign.url = value();
     else if (arg == "--sign-command") o.sign.command = value();
+    else if (SetStubResourceOption(arg, value, o.resources)) continue;
     else if (arg == "-f" || arg == "--force") o.force = true;
     else if (arg == "-q" || arg == "--quiet") o.quiet = true;
     else throw UsageError("unknown option " + arg);
@@ -224,6 +226,16 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --level N            0 stores, 1 to 12 deflate (default 9)
   --stub PATH          the stub, exactly )" + std::to_string(StubSize) + R"( bytes
                        (default: )" + defaultStub + R"()
+  --icon FILE.ico      the package's icon in Explorer and in its title bar:
+                       the 16, 32 and 48 px frames in 32-bit colour or PNG,
+                       as many as fit in the stub; each frame left out is named
+  --product-name TEXT, --product-version TEXT, --file-version N.N.N.N,
+  --company TEXT, --description TEXT, --copyright TEXT
+                       the package's version information, which Windows shows
+                       on the Details tab of its properties; the numbers of
+                       one version stand in for the other's when it is missing
+  --elevate            the package asks for administrator rights when it
+                       starts (to extract into C:\Program Files, say)
   --sign-cert CERT     sign the package (Authenticode, with osslsigncode): CERT
                        is a PEM or DER certificate with --sign-key, or a
                        PKCS#12 file (.p12, .pfx) holding certificate and key
@@ -254,6 +266,10 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
                        the password of encrypted entries, asked for on the
                        terminal or the first line of FILE (- for standard
                        input); test takes it from no other place
+
+list also shows the stub's icon, execution level and version information;
+check warns when the folder offered takes administrator rights that the
+package does not ask for.
 
 list, check and test read signed packages too: they say the package is signed
 and how many bytes the signature takes, and name as a problem a damaged

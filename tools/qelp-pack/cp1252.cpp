@@ -141,6 +141,12 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string EncodeUtf8(std::u32string_view codePoints) {
+  std::string out;
+  for (char32_t c : codePoints) AppendUtf8(out, c);
+  return out;
+}
+
 std::string FoldCaseCp1252(std::string_view cp1252) {
   std::string out(cp1252);
   for (char& ch : out) ch = static_cast<char>(FoldUpperCp1252(static_cast<uint8_t>(ch)));

@@ -22,6 +22,8 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // Empty when not valid UTF-8.
 std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
 
+std::string EncodeUtf8(std::u32string_view codePoints);
+
 // For comparing names the way Windows file systems do: without regard
 // to the case of letters.
 std::string FoldCaseCp1252(std::string_view cp1252);

@@ -17,4 +17,8 @@ std::string ListPackage(const ByteSource& package, const std::string& path);
 // directory.
 std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path);
 
+// What may go wrong for the person who runs the package, though the stub
+// can extract it: one line each; they do not fail the check.
+std::vector<std::string> CheckWarnings(const ByteSource& package);
+
 }  // namespace qelp

@@ -4,6 +4,7 @@
 #include "header.h"
 #include "inspect.h"
 #include "signature.h"
+#include "stub_resources.h"
 #include "walk.h"
 
 namespace qelp {
@@ -69,6 +70,8 @@ std::string ListPackage(const ByteSource& file, const std::string& path) {
   const Signature signature = FindSignature(file);
   out += "Signature: " + SignatureInWords(signature) + "\n";
   for (const std::string& problem : signature.problems) out += "  problem: " + problem + "\n";
+  out += "Stub:\n";
+  for (const auto& [label, value] : StubProperties(file)) out += Line(label.c_str(), value);
   const PrefixSource package(file, signature.archiveEnd);
   const PackageStart start = ReadPackageStart(package);
   out += HeaderInWords(start);

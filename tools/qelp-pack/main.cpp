@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "cp1252.h"
+#include "default_stub.h"
 #include "inspect.h"
 #include "password.h"
 #include "signature.h"
@@ -13,6 +14,9 @@
 
 #ifndef QELP_DEFAULT_STUB
 #define QELP_DEFAULT_STUB "qelp32.exe"
+#endif
+#ifndef QELP_STUB_FROM_PROGRAM
+#define QELP_STUB_FROM_PROGRAM "../share/qelp32/qelp32.exe"
 #endif
 #ifndef QELP_VERSION
 #define QELP_VERSION "0.1"
@@ -28,6 +32,9 @@ int RunCheck(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
   for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
+  if (!cl.pack.quiet) {
+    for (const std::string& w : qelp::CheckWarnings(package)) Say(stdout, cl.package + ": warning: " + w);
+  }
   if (problems.empty() && !cl.pack.quiet) {
     const qelp::Signature signature = qelp::FindSignature(package);
     if (signature.present) Say(stdout, cl.package + ": " + qelp::SignatureInWords(signature));
@@ -62,10 +69,10 @@ int RunTest(const qelp::CommandLine& cl) {
   return result.Passed() ? 0 : 1;
 }
 
-int Run(const qelp::CommandLine& cl) {
+int Run(const qelp::CommandLine& cl, const std::string& defaultStub) {
   switch (cl.command) {
     case qelp::Command::kHelp:
-      std::fputs(qelp::HelpText(QELP_DEFAULT_STUB).c_str(), stdout);
+      std::fputs(qelp::HelpText(defaultStub).c_str(), stdout);
       return 0;
     case qelp::Command::kVersion:
       std::printf("qelp-pack %s\n", QELP_VERSION);
@@ -97,7 +104,8 @@ int Run(const qelp::CommandLine& cl) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(qelp::ParseCommandLine(argc, argv, QELP_DEFAULT_STUB));
+    const std::string defaultStub = qelp::DefaultStub(QELP_STUB_FROM_PROGRAM, QELP_DEFAULT_STUB);
+    return Run(qelp::ParseCommandLine(argc, argv, defaultStub), defaultStub);
   } catch (const qelp::UsageError& e) {
     Say(stderr, std::string("qelp-pack: ") + e.what());
     std::fputs("Try 'qelp-pack --help'.\n", stderr);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cp1252.h"
+#include "elevation.h"
 #include "inputs.h"
 #include "names.h"
 #include "output.h"
@@ -92,7 +93,9 @@ std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, cons
 
 void Pack(const PackOptions& o, Reporter& reporter) {
   const auto header = BuildHeader(o.header);
-  const Bytes stub = ReadStub(o.stub);
+  const Bytes stub = CustomizeStub(ReadStub(o.stub), o.stub, o.resources, reporter);
+  const std::string rights = ElevationWarning(o.header.dir, StubExecutionLevel(MemorySource(stub)));
+  if (!rights.empty()) reporter.Note(rights);
   CheckOutputPath(o);
   if (o.sign.Wanted()) PrepareSigning(o.sign);
   if (o.sourceDateEpoch && !o.password.empty())

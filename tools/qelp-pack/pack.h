@@ -11,6 +11,7 @@
 #include "header.h"
 #include "report.h"
 #include "sign.h"
+#include "stub_resources.h"
 
 namespace qelp {
 
@@ -31,6 +32,7 @@ struct PackOptions {
   bool force = false;
   bool quiet = false;
   SignOptions sign;
+  StubResourceOptions resources;  // icon, version information, execution level
   // SOURCE_DATE_EPOCH: no time stored is later than this.
   std::optional<int64_t> sourceDateEpoch;
 };
