@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_name.h"
 #include "dialogs/resource_ids.h"
 #include "header.h"
 #include "run_package.h"
@@ -21,8 +22,12 @@ static std::vector<std::string> PackerNames(const uint8_t* data, size_t size, ui
   qelp::MemorySource source(std::move(package));
   archiveBase = qelp::ReadPackageStart(source).archiveBase;
   std::vector<std::string> names;
+  // The names as the stub makes them of the name and extra fields (UTF-8
+  // converted to the code page, cut at 255 characters).
   for (const qelp::WalkedEntry& entry : qelp::WalkArchive(source, archiveBase).entries) {
-    names.push_back(entry.name.substr(0, 255));  // the stub keeps 255 bytes of a name
+    EntryName name = DecodeEntryName(entry.rawName.data(), static_cast<uint16_t>(entry.rawName.size()),
+                                     entry.extra.data(), static_cast<uint16_t>(entry.extra.size()), entry.header.Flags);
+    names.push_back(std::string(name.text.s, static_cast<size_t>(name.text.len)));
   }
   return names;
 }
@@ -38,9 +43,13 @@ static void Report(const char* what, const std::vector<std::string>& stub, const
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> stubNames;
-  RunPackage(data, size, [&](HWND dialog) { stubNames = host::ListItems(dialog, IDC_SELECTLIST); });
   uint32_t packerBase = 0;
-  std::vector<std::string> packerNames = PackerNames(data, size, packerBase);
+  std::vector<std::string> packerNames;
+  RunPackage(data, size, [&](HWND dialog) {
+    int shown = host::ControlVisible(dialog, IDC_SELECTLIST) ? IDC_SELECTLIST : IDC_DISPLAYLIST;
+    stubNames = host::ListItems(dialog, shown);
+    packerNames = PackerNames(data, size, packerBase);  // while the stub's CRC table is there
+  });
   if (static_cast<uint32_t>(ArchiveBase) != packerBase) Report("the archive start", {}, {});
   std::sort(stubNames.begin(), stubNames.end());
   std::sort(packerNames.begin(), packerNames.end());
