@@ -13,8 +13,10 @@ import os
 import re
 import shutil
 import subprocess
+import signal
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
@@ -206,6 +208,54 @@ def sign_package(package, folder, nest=False):
                        check=True, capture_output=True)
         os.replace(again, signed)
     return signed
+
+
+# ------------------------------------------------------------ processes
+
+def process_of(package):
+    """The /proc entry of the Wine process running `package`, or None."""
+    command = wine_path(package).encode()
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if f.read().split(b"\0")[0] == command:
+                        return "/proc/" + pid
+            except OSError:
+                continue
+    return None
+
+
+class Throttle:
+    """Lets a process run only `run_ms` of every `run_ms + stop_ms`
+    milliseconds (stopped and continued by signals, as a slow machine or a
+    slow disk would pace it), so that work which takes a fraction of a second
+    here takes seconds, as it does on the machines the stub is made for."""
+
+    def __init__(self, proc, run_ms=10, stop_ms=90):
+        self.pid = int(proc.rsplit("/", 1)[1])
+        self.run_ms, self.stop_ms = run_ms, stop_ms
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._pace, daemon=True)
+
+    def _pace(self):
+        while not self.done.is_set():
+            os.kill(self.pid, signal.SIGSTOP)
+            self.done.wait(self.stop_ms / 1000)
+            os.kill(self.pid, signal.SIGCONT)
+            self.done.wait(self.run_ms / 1000)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+        try:
+            os.kill(self.pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
 
 
 # ------------------------------------------------------------ wine session

@@ -14,8 +14,8 @@ import zipfile
 
 from harness import (CONFIRM_OVERWRITE, DONT_OVERWRITE, EXIT, IDS, OFFER_FILE_SELECTION, OVERWRITE, PACKER,
                      SCREENSHOT_DIR, SELECTION_LIST, START, STATUS_LINE, TARGET_EDIT, TEXT_CODEC, WINEPREFIX,
-                     WineTestCase, check_byte_passes, files_under, pack, package_header, wine_path, write_package,
-                     zip_archive)
+                     Throttle, WineTestCase, check_byte_passes, files_under, pack, package_header, process_of,
+                     wine_path, write_package, zip_archive)
 from real_files import real_files
 
 CAPTION = "Entpacken"
@@ -560,6 +560,44 @@ class ExtractionTest(WineTestCase):
             self.answer(app, READY)
             self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(self.extracted(), ({"geheim.txt": b"Streng geheim.\r\n" * 5}, []))
+
+    def test_the_window_answers_during_one_long_entry(self):
+        # 1.5 GiB of zeros, deflated to 1.5 MiB. Here they are written in under a
+        # second; paced to a tenth of the time (as a slow disk would pace
+        # it) they take several. Meanwhile the main window takes messages
+        # within the 2 s after which Windows calls it not responding, shows
+        # what it extracts, and takes Exit, which waits for the run; the run
+        # then fails (its last entry is damaged), so only the Exit pressed
+        # during it ends the program.
+        archive = os.path.join(self.work, "big.zip")
+        chunk = bytes(1 << 20)
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+            with z.open("gross.bin", "w") as entry:
+                for _ in range(1536):
+                    entry.write(chunk)
+        with open(archive, "rb") as f:
+            big = f.read()
+        os.remove(archive)
+        local = big[:big.index(b"PK\x01\x02")]
+        damaged = zip_archive([("kaputt.txt", b"damaged on the way\r\n")], zipfile.ZIP_STORED).replace(b"damaged", b"Damaged")
+        package = self.targeted_package(local + damaged)
+        with self.run_program(package) as app:
+            app.window(CAPTION)
+            with Throttle(process_of(package)):
+                app.step("key", "enter")  # Start, posted: the step does not wait for the run
+                app.step("wait-text", STATUS_LINE, "Extracting: " + self.windows_target("gross.bin"))
+                answers = [app.step("ping", 2000) for _ in range(4)]
+                self.assertEqual(app.text(STATUS_LINE), "Extracting: " + self.windows_target("gross.bin"),
+                                 "still inside the long entry")
+                self.assertEqual(app.click(EXIT)["done"], 1, "Exit is taken during the run")
+                self.assertEqual(app.step("status")["running"], 1, "and waits for it")
+            self.assertEqual([a["answered"] for a in answers], [1] * 4, answers)
+            self.answer(app, FAILED)
+            self.assertEqual(app.wait_exit(), 0, "the Exit pressed during the run ends the program after it")
+        files, _ = self.extracted()
+        self.assertEqual(sorted(files), ["gross.bin"])
+        self.assertEqual(os.path.getsize(os.path.join(self.target, "gross.bin")), 1536 << 20)
+        os.remove(os.path.join(self.target, "gross.bin"))
 
     def test_start_and_exit_during_a_run(self):
         package = self.stored_package([("alt.txt", b"new\r\n"), ("neu.txt", b"fresh\r\n")])

@@ -122,6 +122,7 @@ class Session {
   Result WaitExit(const std::vector<std::string>& args);
   Result WaitHandled(const std::vector<std::string>& args);
   Result Status(const std::vector<std::string>& args);
+  Result Ping(const std::vector<std::string>& args);
   Result Sleep(const std::vector<std::string>& args);
   Result Kill(const std::vector<std::string>& args);
 
@@ -188,6 +189,7 @@ const std::map<std::string, std::pair<Session::Handler, size_t>>& Session::Steps
       {"wait-exit", {&Session::WaitExit, 0}},
       {"wait-handled", {&Session::WaitHandled, 0}},
       {"status", {&Session::Status, 0}},
+      {"ping", {&Session::Ping, 1}},
       {"sleep", {&Session::Sleep, 1}},
       {"kill", {&Session::Kill, 0}},
   };
@@ -553,6 +555,20 @@ Result Session::WaitHandled(const std::vector<std::string>&) {
 Result Session::Status(const std::vector<std::string>&) {
   if (Ended()) return Ok(Field("running", 0L) + Field("code", ExitCode()));
   return Ok(Field("running", 1L));
+}
+
+// Whether the current window's thread takes a message within the time
+// given: what Windows asks before it calls a window "not responding".
+Result Session::Ping(const std::vector<std::string>& args) {
+  Result failure{};
+  if (!NeedCurrent(failure)) return failure;
+  long ms;
+  if (!ParseInt(args[0], ms) || ms <= 0) return Fail("ping needs milliseconds");
+  DWORD start = GetTickCount();
+  DWORD_PTR answer = 0;
+  LRESULT answered = SendMessageTimeoutA(current_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                         static_cast<UINT>(ms), &answer);
+  return Ok(Field("answered", answered ? 1L : 0L) + Field("ms", static_cast<long>(GetTickCount() - start)));
 }
 
 Result Session::Sleep(const std::vector<std::string>& args) {
