@@ -14,204 +14,125 @@ files (package documentation, headers, programs) made here by qelp-pack:
 The tools take turns in each round, in a rotating order, so that a busy
 machine slows them alike; the median of the rounds gives MiB/s (of
 uncompressed data) and the ratios. The first round checks that both
-extractions wrote every file byte for byte. Figures, not pass/fail.
+extractions wrote every file byte for byte. Each run of a tool has
+--timeout seconds; one that runs out prints "> N s (timed out)" and is not
+run again. Figures, not pass/fail.
 
 With --breakdown the stub also extracts one entry of all that data joined
 and 6,000 entries of 100 bytes, which shows what a file costs it.
 
-Usage: python3 bench/deflated_package.py [--size-mb 300] [--runs 3] [--skip-test] [--skip-extract]
-                                         [--breakdown]
+Usage: python3 bench/deflated_package.py [--size-mb 300] [--runs 3] [--timeout 600] [--skip-test]
+                                         [--skip-extract] [--breakdown]
 Needs the stub tree (bash scripts/build.sh); qelp-pack is built in
 build/bench (Release, -O2, no sanitizers).
 """
 import argparse
-import hashlib
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from bench_support import (MIB, TIMED_OUT, ROOT, build_packer, digests, entry_names, extract_with_stub, fresh, load,
+                           median, need_stub_tree, print_load, ratio_text, runs_text, seconds_text, take_turns, timed,
+                           version, write_tree)
+
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import START, STUB_DIR, TARGET_EDIT, WineSession, wine_path  # noqa: E402
+from harness import WineSession  # noqa: E402
 from real_files import copy_tree, real_files  # noqa: E402
 
-BUILD = os.environ.get("BUILD", os.path.join(ROOT, "build", "bench"))
 CAPTION = "Bench"
-MIB = 1 << 20
 
 
-def build_packer():
-    env = dict(os.environ, CC="clang", CXX="clang++")
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DQELP_SANITIZE=OFF", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG", "--log-level=WARNING"],
-                   check=True, env=env, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j2", "--target", "qelp-pack"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(BUILD, "qelp-pack")
-
-
-def load():
-    return "%.2f %.2f %.2f" % os.getloadavg()
-
-
-def timed(args, cwd, ok=(0,)):
-    """(seconds, peak resident set in kB, CPU share) of one run, from GNU time."""
-    report = os.path.join(cwd, "time.txt")
-    result = subprocess.run(["/usr/bin/time", "-o", report, "-f", "%e %M %P"] + args, cwd=cwd,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if result.returncode not in ok:
-        sys.exit("bench: %s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr[-2000:]))
-    with open(report) as f:
-        seconds, peak, cpu = f.read().split()[-3:]
-    return float(seconds), int(peak), cpu
-
-
-def digests(root):
-    """{relative name: SHA-256} of every file below root."""
-    found = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
-    return found
-
-
-def fresh(folder):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    return folder
-
-
-def table(title, rows, data_bytes, baseline):
+def table(title, rows, data_bytes, baseline, timeout):
     """rows: [(tool, [seconds...], note)]; the ratios are against `baseline`."""
-    medians = {tool: statistics.median(times) for tool, times, _ in rows}
+    medians = {tool: median(times) for tool, times, _ in rows}
     print(title)
     print()
     print("| %-44s | %8s | %8s | %-24s | %-26s |" % ("tool", "seconds", "MiB/s", "runs (s)", "note"))
     print("|%s|%s|%s|%s|%s|" % ("-" * 46, "-" * 10, "-" * 10, "-" * 26, "-" * 28))
     for tool, times, note in rows:
-        print("| %-44s | %8.2f | %8.1f | %-24s | %-26s |" % (
-            tool, medians[tool], data_bytes / MIB / medians[tool], " ".join("%.2f" % t for t in times), note))
+        speed = "-" if medians[tool] == TIMED_OUT else "%.1f" % (data_bytes / MIB / medians[tool])
+        print("| %-44s | %8s | %8s | %-24s | %-26s |" % (
+            tool, seconds_text(medians[tool], timeout), speed, runs_text(times), note))
     print()
     for tool, _, _ in rows:
         if tool != baseline:
-            print("%s / %s throughput: %.2f" % (baseline, tool, medians[tool] / medians[baseline]))
+            print("%s / %s throughput: %s" % (baseline, tool, ratio_text(medians[tool], medians[baseline], timeout)))
     print()
 
 
-def version(args, marker):
-    """The words after `marker` in the first line of the tool's output that has it."""
-    out = subprocess.run(args, capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        if marker in line:
-            return line.split(marker, 1)[1].split()[0]
-    return "?"
-
-
-def bench_test(packer, package, work, runs, data_bytes):
+def bench_test(packer, package, work, runs, data_bytes, timeout):
     tools = [
-        ("qelp-pack test", [packer, "test", "-q", package], (0,)),
-        ("unzip -tqq (UnZip %s)" % version(["unzip", "-v"], "UnZip"), ["unzip", "-tqq", package], (0,)),
-        ("7z t (p7zip %s)" % version(["7z"], "p7zip Version"), ["7z", "t", package], (0,)),
+        ("qelp-pack test", [packer, "test", "-q", package]),
+        ("unzip -tqq (UnZip %s)" % version(["unzip", "-v"], "UnZip"), ["unzip", "-tqq", package]),
+        ("7z t (p7zip %s)" % version(["7z"], "p7zip Version"), ["7z", "t", package]),
     ]
-    times = {name: [] for name, _, _ in tools}
     notes = {}
-    before = load()
-    for run in range(runs):
-        for name, args, ok in tools[run % len(tools):] + tools[:run % len(tools)]:
-            seconds, peak, cpu = timed(args, work, ok)
-            times[name].append(seconds)
+
+    def test_with(name, args):
+        def measure(_):
+            seconds, peak, cpu = timed(args, work, timeout=timeout)
             notes[name] = "peak %d kB, CPU %s" % (peak, cpu)
-    print("Load average (1, 5, 15 min) before: %s, after: %s" % (before, load()))
-    print()
+            return seconds
+        return name, measure
+
+    before = load()
+    times, loads = take_turns([test_with(name, args) for name, args in tools], runs)
+    print_load(before, loads, load())
     table("Testing the package (%.1f MiB of data, %.1f MiB packed), median of %d runs" % (
         data_bytes / MIB, os.path.getsize(package) / MIB, runs),
-        [(name, times[name], notes[name]) for name, _, _ in tools], data_bytes, "qelp-pack test")
+        [(name, times[name], notes[name]) for name, _ in tools], data_bytes, "qelp-pack test", timeout)
 
 
-def process_of(package):
-    """The /proc entry of the Wine process running `package`."""
-    command = wine_path(package).encode()
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if f.read().split(b"\0")[0] == command:
-                        return "/proc/" + pid
-            except OSError:
-                continue
-    return None
+STUB_TOOL = "qelp32.exe under Wine (Start to \"Ready\")"
 
 
-def memory(proc):
-    with open(proc + "/status") as f:
-        fields = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
-    return {key: int(fields[key].split()[0]) for key in ("VmHWM", "VmRSS")}
+def bench_extract(session, package, work, runs, data_bytes, source_digests, timeout):
+    """The stub under Wine beside native `unzip -o`, extracting the package
+    into an empty folder, taking turns."""
+    peaks, unzip_peak = [], [0]
 
+    def checked(tool, target, first):
+        if first and digests(target) != source_digests:
+            sys.exit("bench: %s did not extract the files byte for byte" % tool)
 
-def extract_with_stub(session, package, target):
-    """(seconds from Start to the "Ready" box, memory before Start, at the box)."""
-    with session.package_on_screen(package) as (app, found):
-        if not found.ok:
-            sys.exit("bench: the package's dialog did not come up: %s" % found.get("reason"))
-        proc = process_of(package)
-        if proc is None:
-            sys.exit("bench: no Wine process runs %s" % package)
-        app.step("set-text", TARGET_EDIT, wine_path(target))
-        before = memory(proc)
-        app.step("timeout", 1800000)
-        start = time.perf_counter()
-        reply = app.click(START)
-        seconds = time.perf_counter() - start
-        at_box = memory(proc)
-        if reply.get("caption") != "Ready":
-            sys.exit("bench: the stub did not report Ready: %s" % reply.status.text)
-        app.msgbox("Ready")
-        app.click(1)
-        app.wait_exit()
-    return seconds, before, at_box
+    def stub(first):
+        target = fresh(os.path.join(work, "out-stub"))
+        seconds, at_start, at_box = extract_with_stub(session, package, target, timeout)
+        if seconds is not None:
+            peaks.append((at_start, at_box))
+            checked("the stub", target, first)
+        return seconds
 
+    def unzip(first):
+        target = fresh(os.path.join(work, "out-unzip"))
+        # Exit code 1: warnings, such as the stub in front of the archive.
+        seconds, unzip_peak[0], _ = timed(["unzip", "-q", "-o", package, "-d", target], work, ok=(0, 1),
+                                          timeout=timeout)
+        if seconds is not None:
+            checked("unzip", target, first)
+        return seconds
 
-def bench_extract(package, work, runs, data_bytes, source_digests):
-    session = WineSession().start()
-    try:
-        times = {"stub": [], "unzip": []}
-        peaks, unzip_peak = [], 0
-        before = load()
-        for run in range(runs):
-            for tool in (("stub", "unzip") if run % 2 == 0 else ("unzip", "stub")):
-                target = fresh(os.path.join(work, "out-" + tool))
-                if tool == "stub":
-                    seconds, at_start, at_box = extract_with_stub(session, package, target)
-                    peaks.append((at_start, at_box))
-                else:
-                    # Exit code 1: warnings, such as the stub in front of the archive.
-                    seconds, unzip_peak, _ = timed(["unzip", "-q", "-o", package, "-d", target], work, ok=(0, 1))
-                times[tool].append(seconds)
-                if run == 0 and digests(target) != source_digests:
-                    sys.exit("bench: %s did not extract the files byte for byte" % tool)
-        after = load()
-    finally:
-        session.stop()
-    print("Load average (1, 5, 15 min) before: %s, after: %s" % (before, after))
+    unzip_tool = "unzip -o (native, UnZip %s)" % version(["unzip", "-v"], "UnZip")
+    before = load()
+    times, loads = take_turns([(STUB_TOOL, stub), (unzip_tool, unzip)], runs)
+    print_load(before, loads, load())
+    hwm = max([box["VmHWM"] for _, box in peaks] or [0])
+    table("Extracting the package into an empty folder (%.1f MiB of data), median of %d runs, %d s allowed per run" % (
+        data_bytes / MIB, runs, timeout),
+          [(STUB_TOOL, times[STUB_TOOL], "peak %d kB (Wine process)" % hwm),
+           (unzip_tool, times[unzip_tool], "peak %d kB" % unzip_peak[0])], data_bytes, STUB_TOOL, timeout)
+    print("Time, stub / unzip: %s" % ratio_text(median(times[STUB_TOOL]), median(times[unzip_tool]), timeout))
     print()
-    hwm = max(box["VmHWM"] for _, box in peaks)
-    table("Extracting the package into an empty folder (%.1f MiB of data), median of %d runs" % (data_bytes / MIB, runs),
-          [("qelp32.exe under Wine (Start to \"Ready\")", times["stub"], "peak %d kB (Wine process)" % hwm),
-           ("unzip -o (native, UnZip %s)" % version(["unzip", "-v"], "UnZip"), times["unzip"],
-            "peak %d kB" % unzip_peak)], data_bytes, "qelp32.exe under Wine (Start to \"Ready\")")
-    print("Peak memory of the stub's Wine process (VmHWM, resident set, kB), per run:")
+    print("Peak memory of the stub's Wine process (VmHWM, resident set, kB), per run that ended:")
     for number, (start, box) in enumerate(peaks, 1):
         print("  run %d: %d before Start (resident %d); %d at the \"Ready\" box (resident %d); %+d during the run" % (
             number, start["VmHWM"], start["VmRSS"], box["VmHWM"], box["VmRSS"], box["VmHWM"] - start["VmHWM"]))
     print()
 
 
-def bench_breakdown(packer, stub, work, source):
+def bench_breakdown(session, packer, stub, work, source, timeout):
     """Where the stub's time goes: one large entry (every file of the
     package joined) against 6,000 entries of 100 bytes each."""
     one, many = fresh(os.path.join(work, "one")), fresh(os.path.join(work, "many"))
@@ -220,30 +141,42 @@ def bench_breakdown(packer, stub, work, source):
             for name in sorted(names):
                 with open(os.path.join(folder, name), "rb") as f:
                     shutil.copyfileobj(f, out)
-    for i in range(6000):
-        folder = os.path.join(many, "d%02d" % (i % 30))
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
-            f.write("%099d\n" % i)
-    session = WineSession().start()
-    try:
-        print("Where the stub's time goes under Wine (one run each):")
-        for name, folder, count in (("one entry", one, 1), ("6000 entries of 100 bytes", many, 6000)):
-            package = os.path.join(work, os.path.basename(folder) + ".exe")
-            subprocess.run([packer, "-q", "--stub", stub, "--caption", CAPTION, "-o", package, folder + "/."], check=True)
-            size = sum(os.path.getsize(os.path.join(d, n)) for d, _, ns in os.walk(folder) for n in ns)
-            seconds, _, _ = extract_with_stub(session, package, fresh(os.path.join(work, "out-" + name[:3])))
+    write_tree(many, entry_names(6000))
+    print("Where the stub's time goes under Wine (one run each, %d s allowed):" % timeout)
+    for name, folder, count in (("one entry", one, 1), ("6000 entries of 100 bytes", many, 6000)):
+        package = os.path.join(work, os.path.basename(folder) + ".exe")
+        subprocess.run([packer, "-q", "--stub", stub, "--caption", CAPTION, "-o", package, folder + "/."], check=True)
+        size = sum(os.path.getsize(os.path.join(d, n)) for d, _, ns in os.walk(folder) for n in ns)
+        seconds, _, _ = extract_with_stub(session, package, fresh(os.path.join(work, "out-" + name[:3])), timeout)
+        if seconds is None:
+            print("  %s, %.1f MiB: > %d s (timed out)" % (name, size / MIB, timeout))
+        else:
             print("  %s, %.1f MiB: %.2f s, %.1f MiB/s, %.2f ms per entry" % (
                 name, size / MIB, seconds, size / MIB / seconds, seconds * 1000 / count))
-        print()
-    finally:
-        session.stop()
+    print()
+
+
+def real_package(packer, stub, work, size_mb):
+    """A package of about size_mb MiB of this machine's files, made by
+    qelp-pack: (package, source folder, bytes of data)."""
+    budget = size_mb * MIB
+    files = real_files([("/usr/share/doc", "doc/", budget // 4), ("/usr/include", "include/", budget * 2 // 5),
+                        ("/usr/bin", "bin/", budget * 7 // 20)])
+    source = os.path.join(work, "src")
+    data_bytes = copy_tree(files, source)
+    package = os.path.join(work, "package.exe")
+    subprocess.run([packer, "-q", "--stub", stub, "--caption", CAPTION, "-o", package, source + "/."], check=True)
+    print("Package: %d files, %d bytes (%.1f MiB) of documentation, headers and programs; packed by qelp-pack "
+          "(deflate, default level) to %d bytes" % (len(files), data_bytes, data_bytes / MIB, os.path.getsize(package)))
+    print()
+    return package, source, data_bytes
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--size-mb", type=int, default=300)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--timeout", type=int, default=600, help="seconds allowed to each run of each tool")
     parser.add_argument("--skip-test", action="store_true")
     parser.add_argument("--skip-extract", action="store_true")
     parser.add_argument("--breakdown", action="store_true",
@@ -252,29 +185,25 @@ def main():
     for tool in ("unzip", "7z", "cmake"):
         if not shutil.which(tool):
             sys.exit("bench: %s is missing" % tool)
-    stub = os.path.join(STUB_DIR, "qelp32.exe")
-    if not os.path.exists(stub):
-        sys.exit("bench: %s is missing: run scripts/build.sh" % stub)
+    stub = need_stub_tree()
     packer = build_packer()
     work = tempfile.mkdtemp(prefix="deflated-bench-")
     try:
-        budget = options.size_mb * MIB
-        files = real_files([("/usr/share/doc", "doc/", budget // 4), ("/usr/include", "include/", budget * 2 // 5),
-                            ("/usr/bin", "bin/", budget * 7 // 20)])
-        source = os.path.join(work, "src")
-        data_bytes = copy_tree(files, source)
-        package = os.path.join(work, "package.exe")
-        subprocess.run([packer, "-q", "--stub", stub, "--caption", CAPTION, "-o", package, source + "/."], check=True)
-        print("Package: %d files, %d bytes (%.1f MiB) of documentation, headers and programs; packed by qelp-pack "
-              "(deflate, default level) to %d bytes" % (len(files), data_bytes, data_bytes / MIB, os.path.getsize(package)))
+        package, source, data_bytes = real_package(packer, stub, work, options.size_mb)
         print("Machine: %d cores, shared with other work" % os.cpu_count())
         print()
         if not options.skip_test:
-            bench_test(packer, package, work, options.runs, data_bytes)
-        if not options.skip_extract:
-            bench_extract(package, work, options.runs, data_bytes, digests(source))
-        if options.breakdown:
-            bench_breakdown(packer, stub, work, source)
+            bench_test(packer, package, work, options.runs, data_bytes, options.timeout)
+        if options.skip_extract and not options.breakdown:
+            return
+        session = WineSession().start()
+        try:
+            if not options.skip_extract:
+                bench_extract(session, package, work, options.runs, data_bytes, digests(source), options.timeout)
+            if options.breakdown:
+                bench_breakdown(session, packer, stub, work, source, options.timeout)
+        finally:
+            session.stop()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

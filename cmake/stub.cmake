@@ -57,6 +57,7 @@ add_custom_command(TARGET qelp32_image POST_BUILD
 
 add_subdirectory(tools/e2e-driver)
 add_subdirectory(tests/e2e/planted)
+add_subdirectory(bench/controls)
 
 # CMake links every Windows program against user32, gdi32, shell32 and more
 # by default. The stub imports only kernel32 and msvcrt, and a call with no
