@@ -18,8 +18,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import (START, STUB_DIR, TARGET_EDIT, package_caption, package_header, wine_path,  # noqa: E402,F401
-                     write_package, zip_archive)
+from harness import (START, STUB_DIR, TARGET_EDIT, package_caption, package_header, process_of,  # noqa: E402,F401
+                     wine_path, write_package, zip_archive)
 
 BUILD = os.environ.get("BUILD", os.path.join(ROOT, "build", "bench"))
 # The control programs of bench/controls, built in the stub tree.
@@ -164,20 +164,6 @@ def on_screen(session, exe, caption, timeout, directory=None):
     finally:
         driver.step("kill", check=False)
         driver.close()
-
-
-def process_of(package):
-    """The /proc entry of the Wine process running `package`."""
-    command = wine_path(package).encode()
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if f.read().split(b"\0")[0] == command:
-                        return "/proc/" + pid
-            except OSError:
-                continue
-    return None
 
 
 def memory(proc):
