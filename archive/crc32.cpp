@@ -3,16 +3,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include "archive/package_format.h"
 #include "platform/platform.h"
-#include "startup/global_state.h"
-
-// Slicing by sixteen: CrcSlices[k][n] is the register after n is followed
-// by k zero bytes, so sixteen independent table lookups advance the
-// register by sixteen bytes at once instead of one dependent lookup per
-// byte. Built from CrcTable at start-up; zero-initialised, so it costs the
-// stub no file bytes.
-constexpr int CrcSliceCount = 16;
-static uint32_t CrcSlices[CrcSliceCount][256];
 
 // Carry-less multiplication (PCLMULQDQ), where the processor has it, folds
 // 64 bytes per step. The CRC of a message depends only on the message
@@ -24,7 +16,6 @@ static uint32_t CrcSlices[CrcSliceCount][256];
 // 0 is the highest power, so the low 64 bits of a register hold A_high, and
 // the multiplier's result comes out one bit lower than the block's frame,
 // which the constants make up by one power of x less.
-static bool HasCarrylessMultiply;
 
 // x^n mod P, placed for a reflected 64-bit multiplier: x^d at bit 63 - d.
 static constexpr uint64_t FoldConstant(int n) {
@@ -42,7 +33,8 @@ __attribute__((target("pclmul,sse2"))) static inline __m128i Fold(__m128i a, __m
 
 // Folds count (a multiple of 16, at least 64) bytes into one block and
 // finishes it with the tables; crc goes into the first four bytes.
-__attribute__((target("pclmul,sse2"))) static uint32_t FoldBuffer(const uint8_t* data, int32_t count, uint32_t crc) {
+__attribute__((target("pclmul,sse2"))) static uint32_t FoldBuffer(const CrcTables& tables, const uint8_t* data,
+                                                                  int32_t count, uint32_t crc) {
   const __m128i by4 = _mm_set_epi64x(static_cast<long long>(FoldConstant(4 * 128 - 1)),
                                      static_cast<long long>(FoldConstant(4 * 128 + 63)));
   const __m128i by1 = _mm_set_epi64x(static_cast<long long>(FoldConstant(128 - 1)),
@@ -64,7 +56,7 @@ __attribute__((target("pclmul,sse2"))) static uint32_t FoldBuffer(const uint8_t*
   uint8_t block[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(block), x3);
   uint32_t c = 0;
-  for (uint8_t b : block) c = CrcUpdateByte(b, c);
+  for (uint8_t b : block) c = CrcUpdateByte(tables, b, c);
   return c;
 }
 
@@ -73,34 +65,37 @@ static bool ProcessorHasCarrylessMultiply() {
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) && (edx & bit_SSE2);
 }
 
-bool UseCarrylessMultiply(bool wanted) {
-  HasCarrylessMultiply = wanted && ProcessorHasCarrylessMultiply();
-  return HasCarrylessMultiply;
+bool UseCarrylessMultiply(CrcTables& tables, bool wanted) {
+  tables.CarrylessMultiply = wanted && ProcessorHasCarrylessMultiply();
+  return tables.CarrylessMultiply;
 }
 
-void BuildCrcTable() {
-  UseCarrylessMultiply(true);
-  for (uint32_t n = 0; n < 256; ++n) CrcTable[n] = CrcTableEntry(n);
+void BuildCrcTables(CrcTables& tables) {
+  UseCarrylessMultiply(tables, true);
+  for (uint32_t n = 0; n < 256; ++n) tables.CrcTable[n] = CrcTableEntry(n);
   for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = CrcTable[n];
-    CrcSlices[0][n] = c;
+    uint32_t c = tables.CrcTable[n];
+    tables.Slices[0][n] = c;
     for (int k = 1; k < CrcSliceCount; ++k) {
-      c = CrcTable[c & 0xFF] ^ (c >> 8);
-      CrcSlices[k][n] = c;
+      c = tables.CrcTable[c & 0xFF] ^ (c >> 8);
+      tables.Slices[k][n] = c;
     }
   }
 }
 
-uint32_t CrcUpdateByte(uint8_t b, uint32_t crc) { return CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+uint32_t CrcUpdateByte(const CrcTables& tables, uint8_t b, uint32_t crc) {
+  return tables.CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
 
-void CrcUpdateBuffer(const uint8_t* data, int32_t count, uint32_t& crc) {
+void CrcUpdateBuffer(const CrcTables& tables, const uint8_t* data, int32_t count, uint32_t& crc) {
   uint32_t c = crc;
-  if (HasCarrylessMultiply && count >= 64) {
+  if (tables.CarrylessMultiply && count >= 64) {
     int32_t folded = count & ~15;
-    c = FoldBuffer(data, folded, c);
+    c = FoldBuffer(tables, data, folded, c);
     data += folded;
     count -= folded;
   }
+  const uint32_t(*slices)[256] = tables.Slices;
   for (; count >= CrcSliceCount; count -= CrcSliceCount, data += CrcSliceCount) {
     uint32_t a, b, d, e;  // little-endian, as every machine this runs on
     CopyBytes(&a, data, 4);
@@ -109,13 +104,11 @@ void CrcUpdateBuffer(const uint8_t* data, int32_t count, uint32_t& crc) {
     CopyBytes(&e, data + 12, 4);
     a ^= c;
     // Byte j of the sixteen is followed by 15 - j more: it takes slice 15 - j.
-    c = CrcSlices[15][a & 0xFF] ^ CrcSlices[14][(a >> 8) & 0xFF] ^ CrcSlices[13][(a >> 16) & 0xFF] ^
-        CrcSlices[12][a >> 24] ^ CrcSlices[11][b & 0xFF] ^ CrcSlices[10][(b >> 8) & 0xFF] ^
-        CrcSlices[9][(b >> 16) & 0xFF] ^ CrcSlices[8][b >> 24] ^ CrcSlices[7][d & 0xFF] ^
-        CrcSlices[6][(d >> 8) & 0xFF] ^ CrcSlices[5][(d >> 16) & 0xFF] ^ CrcSlices[4][d >> 24] ^
-        CrcSlices[3][e & 0xFF] ^ CrcSlices[2][(e >> 8) & 0xFF] ^ CrcSlices[1][(e >> 16) & 0xFF] ^
-        CrcSlices[0][e >> 24];
+    c = slices[15][a & 0xFF] ^ slices[14][(a >> 8) & 0xFF] ^ slices[13][(a >> 16) & 0xFF] ^ slices[12][a >> 24] ^
+        slices[11][b & 0xFF] ^ slices[10][(b >> 8) & 0xFF] ^ slices[9][(b >> 16) & 0xFF] ^ slices[8][b >> 24] ^
+        slices[7][d & 0xFF] ^ slices[6][(d >> 8) & 0xFF] ^ slices[5][(d >> 16) & 0xFF] ^ slices[4][d >> 24] ^
+        slices[3][e & 0xFF] ^ slices[2][(e >> 8) & 0xFF] ^ slices[1][(e >> 16) & 0xFF] ^ slices[0][e >> 24];
   }
-  for (int32_t i = 0; i < count; ++i) c = CrcUpdateByte(data[i], c);
+  for (int32_t i = 0; i < count; ++i) c = CrcUpdateByte(tables, data[i], c);
   crc = c;
 }

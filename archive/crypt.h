@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "archive/crc32.h"
 #include "paths/text.h"
 
 // The 24-byte block in which an encryption header is tested: bytes 12 to
@@ -18,14 +19,20 @@
 // every password tried on the entry.
 constexpr uint32_t HeaderBlockSize = 24;
 
-void InitCryptKeys(const Text& password);
-void UpdateCryptKeys(uint8_t plain);
-uint8_t DecryptMask();
+// The keys of one entry, and the CRC tables their schedule steps through.
+struct Decryption {
+  const CrcTables* Crc;
+  uint32_t CryptKeys[3];
+};
+
+void InitCryptKeys(Decryption& d, const Text& password);
+void UpdateCryptKeys(Decryption& d, uint8_t plain);
+uint8_t DecryptMask(const Decryption& d);
 // Decrypts in place, first byte to last, advancing the keys with each
 // plaintext byte.
-void DecryptBuffer(uint8_t* data, uint32_t count);
+void DecryptBuffer(Decryption& d, uint8_t* data, uint32_t count);
 
-// True when the password is taken for the entry; CryptKeys then stand at
+// True when the password is taken for the entry; the keys then stand at
 // its first data byte. An empty password is never tried.
-bool CheckEncryptionHeader(uint8_t* block, uint8_t length, uint16_t flags, const Text& password, uint32_t timeAndDate,
-                           uint32_t crc);
+bool CheckEncryptionHeader(Decryption& d, uint8_t* block, uint8_t length, uint16_t flags, const Text& password,
+                           uint32_t timeAndDate, uint32_t crc);

@@ -1,7 +1,7 @@
 #include "archive/entry_list.h"
 
 #include "platform/platform.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 // Doubles a block until `needed` bytes fit, keeping what it holds.
 static void Reserve(void*& block, uint32_t& size, uint32_t needed) {

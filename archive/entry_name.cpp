@@ -1,9 +1,8 @@
 #include "archive/entry_name.h"
 
 #include "archive/crc32.h"
-#include "paths/paths.h"
 #include "platform/platform.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 static uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -54,26 +53,26 @@ Text AnsiToUtf8(const Text& ansi) {
 
 // The UTF-8 name of the Unicode path field when the field belongs to this
 // name field (its CRC-32 matches) and converts exactly.
-static bool UnicodePathName(const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
+static bool UnicodePathName(const CrcTables& crc, const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
                             Text& name) {
   uint16_t size = 0;
   const uint8_t* block = FindExtraBlock(extra, extraLength, UnicodePathExtraId, size);
   if (!block || size <= UnicodePathHeaderSize || block[0] != UnicodePathVersion) return false;
-  uint32_t crc = 0xFFFFFFFF;
-  CrcUpdateBuffer(reinterpret_cast<const uint8_t*>(field), fieldLength, crc);
+  uint32_t running = 0xFFFFFFFF;
+  CrcUpdateBuffer(crc, reinterpret_cast<const uint8_t*>(field), fieldLength, running);
   uint32_t stated = Little16(block + 1) | static_cast<uint32_t>(Little16(block + 3)) << 16;
-  if ((crc ^ 0xFFFFFFFF) != stated) return false;
+  if ((running ^ 0xFFFFFFFF) != stated) return false;
   return Utf8ToAnsi(reinterpret_cast<const char*>(block + UnicodePathHeaderSize),
                     static_cast<int>(size - UnicodePathHeaderSize), name);
 }
 
-EntryName DecodeEntryName(const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
+EntryName DecodeEntryName(const CrcTables& crc, const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
                           uint16_t flags) {
   EntryName name;
   name.text = TextFromBuffer(field, fieldLength);
   name.refused = false;
   Text converted;
-  if (UnicodePathName(field, fieldLength, extra, extraLength, converted)) {
+  if (UnicodePathName(crc, field, fieldLength, extra, extraLength, converted)) {
     name.text = converted;
   } else if (flags & EntryNameIsUtf8) {
     name.refused = !Utf8ToAnsi(name.text.s, name.text.len, converted);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "archive/crc32.h"
 #include "paths/text.h"
 
 // The walk keeps names of at most this many characters; longer ones are
@@ -23,7 +24,7 @@ struct EntryName {
 
 // field: the NameLength bytes of the name field; extra: the ExtraLength
 // bytes of the extra field; flags: the header's general purpose flags.
-EntryName DecodeEntryName(const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
+EntryName DecodeEntryName(const CrcTables& crc, const char* field, uint16_t fieldLength, const uint8_t* extra, uint16_t extraLength,
                           uint16_t flags);
 
 // UTF-8 text in the ANSI code page, into `out` (at most MaxEntryName

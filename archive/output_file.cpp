@@ -1,12 +1,8 @@
 #include "archive/output_file.h"
 
+#include "archive/entry_data.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
-#include "startup/global_state.h"
-
-// Counted on from one entry to the next, so a run seldom meets a name it
-// used itself; one left by a run that was killed is stepped over.
-static uint16_t temporaryNumber;
 
 static void AppendHex4(Text& text, uint16_t value) {
   char digits[5];
@@ -26,25 +22,103 @@ static Text TemporaryName(const Text& folder, uint16_t number) {
   return name;
 }
 
-OutputStart CreateOutputFile(const Text& path, Text& temporary) {
+// The target, a backslash and the name, with the name's slashes turned
+// into backslashes. A target that ends in a backslash (C:\) does not get a
+// second one.
+static Text OutputPath(const ExtractionRun& run, const Text& name) {
+  Text path = TextOf(run.Settings->TargetDir);
+  if (path.len > 0 && path.s[path.len - 1] == '\\') path.s[--path.len] = 0;
+  AppendText(path, "\\");
+  AppendText(path, name.s);
+  SlashesToBackslashes(path.s);
+  return path;
+}
+
+// A folder entry makes its folder, through the same directory creation as
+// the folders of files, and is done once the folder is there.
+static EntryOutcome MakeFolder(ExtractionRun& run, const Text& name, Text& subject) {
+  subject = OutputPath(run, name);
+  while (subject.len > 0 && subject.s[subject.len - 1] == '\\') subject.s[--subject.len] = 0;
+  if (subject.len > MaxOutputPath) return EntryOutcome::NameRefused;
+  CreateMissingDirectories(subject);
+  return KindOfPath(subject) == PathKind::Folder ? EntryOutcome::FolderMade : EntryOutcome::FolderFailed;
+}
+
+enum class OutputStart : uint8_t { Created, FolderMissing, Failed };
+
+// Creates a file in the folder of `path` under a name that no file there
+// has: it is created exclusively, so it cannot be another's, and a name
+// left by a run that was killed is stepped over.
+static OutputStart CreateTemporaryFile(ExtractionRun& run, const Text& path, EntryExtraction& entry) {
   Text folder = ParentPath(path);
   for (uint32_t tries = 0; tries <= 0xFFFF; ++tries) {
-    temporary = TemporaryName(folder, temporaryNumber++);
-    OutputFile = CreateFileA(temporary.s, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (OutputFile != INVALID_HANDLE_VALUE) return OutputStart::Created;
+    entry.Temporary = TemporaryName(folder, run.TemporaryNumber++);
+    entry.OutputFile =
+        CreateFileA(entry.Temporary.s, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (entry.OutputFile != INVALID_HANDLE_VALUE) return OutputStart::Created;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  OutputFile = nullptr;
+  entry.OutputFile = nullptr;
   return GetLastError() == ERROR_PATH_NOT_FOUND ? OutputStart::FolderMissing : OutputStart::Failed;
 }
 
-OutputEnd FinishOutputFile(const Text& temporary, const Text& path, bool whole) {
-  bool closed = CloseHandle(OutputFile) != 0;
-  OutputFile = nullptr;
-  OutputEnd end = !closed ? OutputEnd::CannotClose : !whole ? OutputEnd::Discarded : OutputEnd::Named;
-  if (end == OutputEnd::Named && !MoveFileExA(temporary.s, path.s, MOVEFILE_REPLACE_EXISTING)) {
-    end = OutputEnd::CannotName;
+// The folder of an entry's file is made only when the file cannot be
+// created for want of it: a run asks no existence question of a folder
+// that is there.
+static EntryOutcome StartFile(ExtractionRun& run, const Text& path, EntryExtraction& entry, Text& subject) {
+  OutputStart start = CreateTemporaryFile(run, path, entry);
+  if (start == OutputStart::FolderMissing) {
+    Text directory = ParentPath(path);
+    CreateMissingDirectories(directory);
+    if (KindOfPath(directory) == PathKind::None) {
+      subject = directory;
+      return EntryOutcome::FolderFailed;
+    }
+    start = CreateTemporaryFile(run, path, entry);
   }
-  if (end != OutputEnd::Named) DeleteFileA(temporary.s);
+  return start == OutputStart::Created ? EntryOutcome::Extracted : EntryOutcome::CannotCreate;
+}
+
+// With "Overwrite" nothing needs asking: the finished file replaces
+// whatever file is there, and a folder in the way refuses the rename.
+// Otherwise one question tells a file to keep or ask about from a folder
+// in the way and from nothing there.
+static EntryOutcome SettleExistingFile(const ExtractionRun& run, const Text& path) {
+  uint8_t mode = run.Settings->OverwriteMode;
+  if (mode != 1 && mode != 2) return EntryOutcome::Extracted;
+  PathKind kind = KindOfPath(path);
+  if (kind == PathKind::Folder) return EntryOutcome::FolderInTheWay;
+  if (kind == PathKind::None) return EntryOutcome::Extracted;
+  if (mode == 1 || !run.Host.AskOverwrite(run.Host.context, path)) return EntryOutcome::Kept;
+  return EntryOutcome::Extracted;
+}
+
+static EntryOutcome Open(ExtractionRun& run, const Text& name, EntryExtraction& entry, Text& subject) {
+  subject = OutputPath(run, name);
+  if (subject.len > MaxOutputPath) return EntryOutcome::NameRefused;  // never written under a cut path
+  EntryOutcome settled = SettleExistingFile(run, subject);
+  if (settled != EntryOutcome::Extracted) return settled;
+  return StartFile(run, subject, entry, subject);
+}
+
+// A failed write may still have put some bytes into the file: the count it
+// reports is what the file holds.
+static uint32_t Write(EntryExtraction& entry, const uint8_t* data, uint32_t count) {
+  DWORD written = 0;
+  WriteFile(entry.OutputFile, data, count, &written, nullptr);
+  return written;
+}
+
+// A whole entry takes its name; anything else, and an entry whose file
+// cannot be closed or named, is deleted.
+static EntryOutcome Close(ExtractionRun&, EntryExtraction& entry, const Text& subject, EntryOutcome decoded) {
+  EntryOutcome end = CloseHandle(entry.OutputFile) ? decoded : EntryOutcome::CannotClose;
+  entry.OutputFile = nullptr;
+  if (end == EntryOutcome::Extracted && !MoveFileExA(entry.Temporary.s, subject.s, MOVEFILE_REPLACE_EXISTING)) {
+    end = EntryOutcome::CannotReplace;
+  }
+  if (end != EntryOutcome::Extracted) DeleteFileA(entry.Temporary.s);
   return end;
 }
+
+const EntryOutput FileOutput = {MakeFolder, Open, Write, Close};

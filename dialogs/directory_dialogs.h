@@ -1,6 +1,7 @@
 // The directory selection (DLGSEL) that the main dialog's "..." opens, and
 // the new-directory dialog (DLGNEW) that its "Neu..." opens. The directory
-// travels in SelectedDir; every listing makes the listed directory the
+// travels in a 261-byte buffer (the dialogs' SelectedDir) given as the
+// dialog's parameter; every listing makes the listed directory the
 // process's current directory, and neither dialog puts the old one back.
 #pragma once
 

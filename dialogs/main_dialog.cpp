@@ -1,13 +1,13 @@
 #include "dialogs/main_dialog.h"
 
-#include "archive/extract.h"
 #include "archive/walker.h"
+#include "dialogs/dialog_placement.h"
 #include "dialogs/directory_dialogs.h"
+#include "dialogs/extraction_host.h"
 #include "dialogs/resource_ids.h"
 #include "launch/launch.h"
 #include "paths/paths.h"
 #include "platform/platform.h"
-#include "startup/global_state.h"
 
 static LRESULT SendItem(HWND window, int id, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(GetDlgItem(window, id), message, wParam, lParam);
@@ -15,13 +15,14 @@ static LRESULT SendItem(HWND window, int id, UINT message, WPARAM wParam, LPARAM
 
 static void ShowItem(HWND window, int id, int command) { ShowWindow(GetDlgItem(window, id), command); }
 
+// The run's state, handed over by the entry procedure when the dialog
+// starts.
+static GlobalState* state;
 // Set while a Start runs: the extraction lets messages through, and a
 // second Start would walk inside the first.
 static bool ExtractionRunning;
 // Exit pressed during a run: taken up once the run has ended.
 static bool ExitPending;
-// The archive's entries as the list walk found them, for both lists.
-static EntryList Entries;
 // Whether the selection list holds the entries yet: without a selection
 // offer it is filled at the first Start, when it is shown.
 static bool SelectionFilled;
@@ -34,9 +35,9 @@ constexpr int MaxTargetLength = PathBufferSize - 2;
 // TargetDir (a long temporary path): Start refuses that one instead of
 // extracting to a cut path.
 static void SetInitialTarget(HWND window) {
-  const char* target = DefaultDir;
+  const char* target = state->Package.DefaultDir;
   char current[PathBufferSize];
-  if (!HasDefaultDir) {
+  if (!state->Package.HasDefaultDir) {
     DWORD n = GetCurrentDirectoryA(sizeof current, current);
     if (n == 0 || n >= sizeof current) current[0] = 0;
     target = current;
@@ -47,20 +48,21 @@ static void SetInitialTarget(HWND window) {
 // A run command makes the box checked; a package may hide it, and a hidden
 // checked box still runs the command.
 static void SetUpRunCheckbox(HWND window) {
-  if (!HasRunCommand) {
+  if (!state->Package.HasRunCommand) {
     ShowItem(window, IDC_RUNCHECK, SW_HIDE);
     return;
   }
   SendItem(window, IDC_RUNCHECK, BM_SETCHECK, BST_CHECKED, 0);
-  if (!ShowRunCheckbox) ShowItem(window, IDC_RUNCHECK, SW_HIDE);
+  if (!state->Package.ShowRunCheckbox) ShowItem(window, IDC_RUNCHECK, SW_HIDE);
 }
 
 // The package's choice is checked first, so that it holds even when the
 // radio group is then removed.
 static void SetUpOverwriteChoice(HWND window) {
-  SendItem(window, InitialOverwriteButton, BM_SETCHECK, BST_CHECKED, 0);
-  OverwriteMode = static_cast<uint8_t>(InitialOverwriteButton - IDC_OVERWRITE);
-  if (!HideOverwriteChoice) return;
+  int32_t button = state->Package.InitialOverwriteButton;
+  SendItem(window, button, BM_SETCHECK, BST_CHECKED, 0);
+  state->Run.OverwriteMode = static_cast<uint8_t>(button - IDC_OVERWRITE);
+  if (!state->Package.HideOverwriteChoice) return;
   static const int group[] = {IDC_OVERWRITE, IDC_DONTOVERWRITE, IDC_CONFIRMOVERWRITE, IDC_OVERWRITEFRAME};
   for (int id : group) DestroyWindow(GetDlgItem(window, id));
 }
@@ -69,13 +71,14 @@ static void SetUpOverwriteChoice(HWND window) {
 // box puts nearly each one at its end; it is not drawn meanwhile. Each
 // item carries its entry's position in the walk.
 static void FillList(HWND window, int id) {
+  const EntryList& entries = state->Entries;
   HWND list = GetDlgItem(window, id);
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  SendMessageA(list, LB_INITSTORAGE, Entries.count, static_cast<LPARAM>(Entries.bytes));
-  uint32_t* order = NameOrder(Entries);
-  for (uint32_t i = 0; i < Entries.count; ++i) {
-    LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ListedName(Entries, order[i])));
+  SendMessageA(list, LB_INITSTORAGE, entries.count, static_cast<LPARAM>(entries.bytes));
+  uint32_t* order = NameOrder(entries);
+  for (uint32_t i = 0; i < entries.count; ++i) {
+    LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ListedName(entries, order[i])));
     SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(order[i]));
   }
   MemFree(order);
@@ -83,11 +86,20 @@ static void FillList(HWND window, int id) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
-// The archive is walked once; only the list that is shown is filled.
+static void ReportError(const char* text) { MessageBoxA(nullptr, text, "Fehler :", MB_OK); }
+
+// The archive is walked once; only the list that is shown is filled. An
+// entry without a name ends the walk; an archive that lists nothing is
+// unreadable.
 static void FillEntryLists(HWND window) {
-  ListArchive(Entries);
-  SelectionFilled = OfferFileSelection;
-  if (OfferFileSelection) {
+  WalkStop stop = ListArchive(state->Archive, *state->CrcTable, state->Entries);
+  if (stop.End == WalkEnd::NameMissing) {
+    ReportError("Filename fehlt .");
+  } else if (state->Entries.count == 0) {
+    ReportError("Archiv kann nicht gelesen werden .");
+  }
+  SelectionFilled = state->Package.OfferFileSelection;
+  if (state->Package.OfferFileSelection) {
     ShowItem(window, IDC_DISPLAYLIST, SW_HIDE);
     FillList(window, IDC_SELECTLIST);
   } else {
@@ -97,7 +109,8 @@ static void FillEntryLists(HWND window) {
   SendItem(window, IDC_SELECTLIST, LB_SETSEL, TRUE, -1);
 }
 
-static void OnInitDialog(HWND window) {
+static void OnInitDialog(HWND window, GlobalState* given) {
+  state = given;
   ExtractionRunning = false;
   ExitPending = false;
   SetClassLongA(window, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(LoadIconA(ModuleInstance(), "MNICON"))));
@@ -106,10 +119,10 @@ static void OnInitDialog(HWND window) {
   SetInitialTarget(window);
   SendItem(window, IDC_TARGETDIR, EM_SETSEL, 0, 32767);
   SetUpOverwriteChoice(window);
-  if (HasCaption) SetWindowTextA(window, CaptionText);
+  if (state->Package.HasCaption) SetWindowTextA(window, state->Package.CaptionText);
   CenterOnScreen(window);
   FillEntryLists(window);
-  MainWindow = window;
+  state->Dialogs.MainWindow = window;
 }
 
 // Leaving makes the typed target the process's current directory when it
@@ -120,8 +133,9 @@ static void OnExit(HWND window) {
     ExitPending = true;
     return;
   }
-  GetDlgItemTextA(window, IDC_TARGETDIR, TargetDir, PathBufferSize);
-  if (PathExists(TargetDir)) SetCurrentDirectoryA(TargetDir);
+  char* target = state->Run.TargetDir;
+  GetDlgItemTextA(window, IDC_TARGETDIR, target, PathBufferSize);
+  if (PathExists(target)) SetCurrentDirectoryA(SlashesToBackslashes(target));
   EndDialog(window, IDC_EXIT);
 }
 
@@ -147,14 +161,14 @@ static bool TakeTarget(HWND window) {
     MessageBoxA(nullptr, typed, "Zielverzeichnis zu lang .", MB_OK);
     return false;
   }
-  CopyBytes(TargetDir, typed, static_cast<uint32_t>(length) + 1);
+  CopyBytes(state->Run.TargetDir, typed, static_cast<uint32_t>(length) + 1);
   return true;
 }
 
 // Without a selection offer, Start extracts everything: the selection list
 // comes out with every item selected, and shows what is left after a run.
 static void ShowSelectionList(HWND window) {
-  if (OfferFileSelection) return;
+  if (state->Package.OfferFileSelection) return;
   if (!SelectionFilled) FillList(window, IDC_SELECTLIST);
   SelectionFilled = true;
   SendItem(window, IDC_SELECTLIST, LB_SETSEL, TRUE, -1);
@@ -170,10 +184,12 @@ static void OnStart(HWND window) {
   ShowSelectionList(window);
   if (!TakeTarget(window)) return;
   ExtractionRunning = true;
-  ExtractArchive(window, GetDlgItem(window, IDC_SELECTLIST));
+  state->ExtractionSucceeded = ExtractSelectedEntries(window, GetDlgItem(window, IDC_SELECTLIST), *state);
   ExtractionRunning = false;
-  if (ExtractionSucceeded) {
-    LaunchCommand(static_cast<int>(SendItem(window, IDC_RUNCHECK, BM_GETCHECK, 0, 0)));
+  if (state->ExtractionSucceeded) {
+    const PackageSettings& package = state->Package;
+    LaunchCommand(static_cast<int>(SendItem(window, IDC_RUNCHECK, BM_GETCHECK, 0, 0)), package.HasRunCommand,
+                  package.RunCommand, state->Run.TargetDir);
     EndDialog(window, IDC_START);
   } else if (ExitPending) {
     ExitPending = false;
@@ -186,9 +202,10 @@ static void OnStart(HWND window) {
 // with.
 static void OnBrowse(HWND window) {
   if (ExtractionRunning) return;
-  GetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir, PathBufferSize);
-  if (DialogBoxParamA(ModuleInstance(), "DLGSEL", window, SelectDirProc, 0) == IDOK) {
-    SetDlgItemTextA(window, IDC_TARGETDIR, SelectedDir);
+  char* selected = state->Dialogs.SelectedDir;
+  GetDlgItemTextA(window, IDC_TARGETDIR, selected, PathBufferSize);
+  if (DialogBoxParamA(ModuleInstance(), "DLGSEL", window, SelectDirProc, reinterpret_cast<LPARAM>(selected)) == IDOK) {
+    SetDlgItemTextA(window, IDC_TARGETDIR, selected);
   }
 }
 
@@ -199,16 +216,16 @@ static void OnCommand(HWND window, int id) {
     case IDC_BROWSE: OnBrowse(window); break;
     case IDC_OVERWRITE:
     case IDC_DONTOVERWRITE:
-    case IDC_CONFIRMOVERWRITE: OverwriteMode = static_cast<uint8_t>(id - IDC_OVERWRITE); break;
+    case IDC_CONFIRMOVERWRITE: state->Run.OverwriteMode = static_cast<uint8_t>(id - IDC_OVERWRITE); break;
     default: break;
   }
 }
 
-INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: OnInitDialog(window); return FALSE;
+    case WM_INITDIALOG: OnInitDialog(window, reinterpret_cast<GlobalState*>(lParam)); return FALSE;
     case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return TRUE;
-    case WM_DESTROY: ReleaseEntryList(Entries); return FALSE;
+    case WM_DESTROY: ReleaseEntryList(state->Entries); return FALSE;
     default: return FALSE;
   }
 }

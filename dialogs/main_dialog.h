@@ -1,5 +1,6 @@
 // The main dialog: target directory, entry list, overwrite policy, the run
-// check box, Start and Exit.
+// check box, Start and Exit. DialogBoxParamA hands it the run's state
+// (a GlobalState) as its parameter.
 #pragma once
 
 #include "platform/win32api.h"

@@ -1,6 +1,7 @@
 // "Unterverzeichnis erzeugen ...": a subdirectory, or a chain of them, below
 // the directory being browsed. It becomes the current directory and the
 // one listed next.
+#include "dialogs/dialog_placement.h"
 #include "dialogs/directory_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "paths/paths.h"
@@ -25,7 +26,12 @@ const char* CreateSubdirectory(const char* directory, const char* name) {
   return name;
 }
 
-static void OnInitDialog(HWND window) {
+// The directory being browsed, handed over when the dialog opens; it
+// comes back naming the new directory.
+static char* SelectedDir;
+
+static void OnInitDialog(HWND window, char* selected) {
+  SelectedDir = selected;
   AppendBackslash(SelectedDir, PackageTextSize);
   CenterOnScreen(window);
   SetDlgItemTextA(window, IDC_NEWDIRPARENT, SelectedDir);
@@ -52,9 +58,9 @@ static void OnOk(HWND window) {
   EndDialog(window, IDOK);
 }
 
-INT_PTR CALLBACK NewDirProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK NewDirProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: OnInitDialog(window); break;
+    case WM_INITDIALOG: OnInitDialog(window, reinterpret_cast<char*>(lParam)); break;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) OnOk(window);
       if (LOWORD(wParam) == IDCANCEL) EndDialog(window, IDCANCEL);

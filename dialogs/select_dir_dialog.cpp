@@ -2,6 +2,7 @@
 // directory, drawn with the shell's small icons and display names, the
 // parent entry first. A double-click lists the entry; OK hands back the
 // listed directory, never the highlighted entry.
+#include "dialogs/dialog_placement.h"
 #include "dialogs/directory_dialogs.h"
 #include "dialogs/resource_ids.h"
 #include "paths/paths.h"
@@ -14,6 +15,9 @@ constexpr UINT ListedKinds = DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY;
 // backslash that ends it.
 constexpr int MaxChosenLength = PathBufferSize - 1;
 
+// The working directory, handed over when the dialog opens: it starts as
+// the main dialog's target and comes back as the chosen directory.
+static char* SelectedDir;
 static int32_t SmallIconSize;
 static HIMAGELIST SystemImageList;
 // The folder icon as the shell numbers it (3 on Windows): drawn for the
@@ -132,7 +136,8 @@ static void DrawDirItem(const DRAWITEMSTRUCT* item) {
 
 // Starts in the directory the main dialog's target names, or in the
 // current directory when that has no entry.
-static void OnInitDialog(HWND window) {
+static void OnInitDialog(HWND window, char* selected) {
+  SelectedDir = selected;
   AppendBackslash(SelectedDir, PackageTextSize);
   if (!PathExists(SelectedDir)) GetCurrentDirectoryA(PathBufferSize, SelectedDir);
   SmallIconSize = GetSystemMetrics(SM_CYSMICON);
@@ -169,7 +174,10 @@ static INT_PTR OnCommand(HWND window, int id, int code) {
   switch (id) {
     case IDC_DIRLIST: OnListCommand(window, code); break;
     case IDC_NEWDIR:
-      if (DialogBoxParamA(ModuleInstance(), "DLGNEW", window, NewDirProc, 0) == IDOK) FillDirList(window);
+      if (DialogBoxParamA(ModuleInstance(), "DLGNEW", window, NewDirProc, reinterpret_cast<LPARAM>(SelectedDir)) ==
+          IDOK) {
+        FillDirList(window);
+      }
       break;
     case IDC_NETWORK:
       if (WNetConnectionDialog(window, RESOURCETYPE_DISK) == NO_ERROR) FillDirList(window);
@@ -183,7 +191,7 @@ static INT_PTR OnCommand(HWND window, int id, int code) {
 
 INT_PTR CALLBACK SelectDirProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: OnInitDialog(window); return FALSE;
+    case WM_INITDIALOG: OnInitDialog(window, reinterpret_cast<char*>(lParam)); return FALSE;
     case WM_DRAWITEM:
       if (wParam == IDC_DIRLIST) DrawDirItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return FALSE;

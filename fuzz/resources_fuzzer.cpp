@@ -11,7 +11,7 @@
 #include "pe_image.h"
 #include "resources.h"
 #include "source.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 #include "stub_resources.h"
 #include "version_info.h"
 

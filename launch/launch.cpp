@@ -2,14 +2,13 @@
 
 #include "paths/paths.h"
 #include "platform/platform.h"
-#include "startup/global_state.h"
 
 // A run of backslashes right before a quote escapes the quote for the C
 // runtime's command-line rules, so a target inserted as "><" would swallow
 // its closing quote; doubled, they stay backslashes.
-static bool DoubleTrailingBackslashes(Text& expanded) {
+static bool DoubleTrailingBackslashes(const char* target, Text& expanded) {
   int n = 0;
-  for (int i = TextLength(TargetDir); i > 0 && TargetDir[i - 1] == '\\'; --i) ++n;
+  for (int i = TextLength(target); i > 0 && target[i - 1] == '\\'; --i) ++n;
   for (; n > 0; --n) {
     if (!AppendText(expanded, "\\")) return false;
   }
@@ -20,13 +19,14 @@ static bool DoubleTrailingBackslashes(Text& expanded) {
 // search goes on behind the inserted text, so a target that itself holds
 // "><" is inserted once and the loop ends. In the parameters, a target
 // followed by a quote has its trailing backslashes doubled.
-static bool ExpandPlaceholders(const char* from, const char* end, bool parameters, Text& expanded) {
+static bool ExpandPlaceholders(const char* from, const char* end, bool parameters, const char* target,
+                               Text& expanded) {
   expanded = EmptyText();
   for (const char* c = from; c < end; ++c) {
     if (c[0] == '>' && c + 1 < end && c[1] == '<') {
-      if (!AppendText(expanded, TargetDir)) return false;
+      if (!AppendText(expanded, target)) return false;
       ++c;
-      if (parameters && c + 1 < end && c[1] == '"' && !DoubleTrailingBackslashes(expanded)) return false;
+      if (parameters && c + 1 < end && c[1] == '"' && !DoubleTrailingBackslashes(target, expanded)) return false;
     } else {
       if (expanded.len == TextCapacity) return false;
       expanded.s[expanded.len++] = *c;
@@ -45,10 +45,13 @@ static void ShortenPath(Text& path) {
   path.len = TextLength(path.s);
 }
 
-// The first "|" separates; blanks around it stay.
-bool CommandPart(int part, Text& result) {
-  AppendBackslash(TargetDir, sizeof TargetDir);
-  const char* from = RunCommand;
+// The first "|" separates; blanks around it stay. The target is put in
+// with a trailing backslash, so "><setup.exe" names a file inside it.
+bool CommandPart(const char* runCommand, const char* targetDir, int part, Text& result) {
+  char target[PathBufferSize + 1];
+  CopyBytes(target, targetDir, static_cast<uint32_t>(TextLength(targetDir)) + 1);
+  AppendBackslash(target, sizeof target);
+  const char* from = runCommand;
   const char* bar = from;
   while (*bar && *bar != '|') ++bar;
   const char* end = bar;
@@ -56,7 +59,7 @@ bool CommandPart(int part, Text& result) {
     from = *bar ? bar + 1 : bar;
     end = from + TextLength(from);
   }
-  if (!ExpandPlaceholders(from, end, part != 1, result)) return false;
+  if (!ExpandPlaceholders(from, end, part != 1, target, result)) return false;
   ShortenPath(result);
   return true;
 }
@@ -74,15 +77,15 @@ static bool IsBatchFile(const Text& program) {
 }
 
 // What cmd.exe takes as commands, redirections, escapes or variables.
-static bool TargetHoldsShellCharacters() {
-  for (const char* c = TargetDir; *c; ++c) {
+static bool HoldsShellCharacters(const char* target) {
+  for (const char* c = target; *c; ++c) {
     if (*c == '&' || *c == '|' || *c == '<' || *c == '>' || *c == '^' || *c == '%') return true;
   }
   return false;
 }
 
-static bool CommandInsertsTarget() {
-  for (const char* c = RunCommand; c[0]; ++c) {
+static bool InsertsTarget(const char* runCommand) {
+  for (const char* c = runCommand; c[0]; ++c) {
     if (c[0] == '>' && c[1] == '<') return true;
   }
   return false;
@@ -92,16 +95,16 @@ static bool CommandInsertsTarget() {
 // would be asked to open an empty name. A batch file given a target that
 // cmd.exe would read as commands (a folder named "a&calc" starts calc) is
 // not started at all.
-void LaunchCommand(int checkState) {
-  if (checkState != BST_CHECKED || !HasRunCommand) return;
+void LaunchCommand(int checkState, bool hasRunCommand, const char* runCommand, const char* targetDir) {
+  if (checkState != BST_CHECKED || !hasRunCommand) return;
   Text program;
   Text parameters;
-  if (!CommandPart(1, program) || !CommandPart(2, parameters)) {
+  if (!CommandPart(runCommand, targetDir, 1, program) || !CommandPart(runCommand, targetDir, 2, parameters)) {
     MessageBoxA(nullptr, "Startbefehl zu lang , nicht gestartet .", "Fehler :", MB_OK);
     return;
   }
   if (program.len == 0) return;
-  if (IsBatchFile(program) && CommandInsertsTarget() && TargetHoldsShellCharacters()) {
+  if (IsBatchFile(program) && InsertsTarget(runCommand) && HoldsShellCharacters(targetDir)) {
     MessageBoxA(nullptr, program.s, "Programm kann nicht gestartet werden .", MB_OK);
     return;
   }

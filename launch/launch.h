@@ -9,11 +9,11 @@
 
 #include "paths/text.h"
 
-// The expanded program (part 1) or parameters (part 2). False when the
-// expansion does not fit a text: such a command is never started cut.
-// TargetDir ends with a backslash afterwards.
-bool CommandPart(int part, Text& result);
+// The expanded program (part 1) or parameters (part 2) of runCommand, with
+// targetDir (and a backslash) for every "><". False when the expansion does
+// not fit a text: such a command is never started cut.
+bool CommandPart(const char* runCommand, const char* targetDir, int part, Text& result);
 
 // Starts the run command when the run check box was checked (checkState is
 // what BM_GETCHECK answered) and the package has a command.
-void LaunchCommand(int checkState);
+void LaunchCommand(int checkState, bool hasRunCommand, const char* runCommand, const char* targetDir);

@@ -4,20 +4,9 @@
 
 // FindFirstFileA's pattern buffer for "does this directory have entries".
 constexpr int PatternBufferSize = 255;
+// The longest text asked about: a temporary path of 260 bytes with its NUL.
+constexpr int MaxPathText = 260;
 
-void CenterOnScreen(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
-  SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
-int TextLength(const char* text) {
-  int n = 0;
-  while (text[n]) ++n;
-  return n;
-}
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -74,20 +63,18 @@ static bool FindsEntry(const char* pattern) {
   return true;
 }
 
-// A text ending in a backslash asks whether the directory has any entry; any
-// other text asks for a file or directory of that name and has its slashes
-// turned into backslashes in place, which callers rely on.
-bool PathExists(char* buffer) {
-  int len = TextLength(buffer);
-  if (len > 0 && buffer[len - 1] == '\\') {
-    char pattern[PatternBufferSize];
-    if (len + 4 > PatternBufferSize) return false;  // no room for "*.*": cannot be asked
-    CopyBytes(pattern, buffer, static_cast<uint32_t>(len));
-    CopyBytes(pattern + len, "*.*", 4);
-    return FindsEntry(SlashesToBackslashes(pattern));
-  }
+// A text ending in a backslash asks whether the directory has any entry;
+// any other text asks for a file or directory of that name. Slashes count
+// as backslashes; the text is searched for in a copy, not changed.
+bool PathExists(const char* text) {
+  int len = TextLength(text);
   if (len == 0) return false;
-  return FindsEntry(SlashesToBackslashes(buffer));
+  bool directory = text[len - 1] == '\\';
+  char pattern[MaxPathText + 1];
+  if (directory ? len + 4 > PatternBufferSize : len > MaxPathText) return false;  // cannot be asked
+  CopyBytes(pattern, text, static_cast<uint32_t>(len) + 1);
+  if (directory) CopyBytes(pattern + len, "*.*", 4);
+  return FindsEntry(SlashesToBackslashes(pattern));
 }
 
 PathKind KindOfPath(const Text& path) {
@@ -96,17 +83,6 @@ PathKind KindOfPath(const Text& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
-Text TextFromBuffer(const void* bytes, uint16_t count) {
-  const char* from = static_cast<const char*>(bytes);
-  Text text = EmptyText();
-  int n = count < TextCapacity ? count : TextCapacity;
-  while (text.len < n && from[text.len]) {
-    text.s[text.len] = from[text.len];
-    ++text.len;
-  }
-  text.s[text.len] = 0;
-  return text;
-}
 
 // Returns false when a level could not be made, so that nothing deeper is
 // attempted below a missing parent. A path that is its own parent ("C:x",

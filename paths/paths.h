@@ -1,7 +1,6 @@
 // The path rules shared by the dialogs, the walker, the extraction and the
 // launcher: how a path splits into directory and name, what counts as an
-// existing file, how missing directories come into being, and where a
-// dialog goes on the screen.
+// existing file, and how missing directories come into being.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +11,14 @@
 // Size of the program's path buffers (TargetDir): 255 characters and a NUL.
 constexpr int PathBufferSize = 256;
 
-void CenterOnScreen(HWND window);
-int TextLength(const char* text);
 Text ParentPath(const Text& path);
 Text NamePart(const Text& path);
 char* SlashesToBackslashes(char* buffer);
-bool PathExists(char* buffer);
+bool PathExists(const char* text);
 
 // What a path names, asked with one call that takes no wildcards.
 enum class PathKind : uint8_t { None, File, Folder };
 PathKind KindOfPath(const Text& path);
-Text TextFromBuffer(const void* bytes, uint16_t count);
 void CreateMissingDirectories(Text path);
 // bufferSize is the size of the buffer holding the text; a text that leaves
 // no room for one more character stays unchanged.

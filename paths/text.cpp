@@ -32,3 +32,21 @@ bool TextEquals(const Text& text, const char* nulTerminated) {
   }
   return nulTerminated[i] == 0;
 }
+
+int TextLength(const char* text) {
+  int n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+Text TextFromBuffer(const void* bytes, uint16_t count) {
+  const char* from = static_cast<const char*>(bytes);
+  Text text = EmptyText();
+  int n = count < TextCapacity ? count : TextCapacity;
+  while (text.len < n && from[text.len]) {
+    text.s[text.len] = from[text.len];
+    ++text.len;
+  }
+  text.s[text.len] = 0;
+  return text;
+}

@@ -18,3 +18,7 @@ Text TextOf(const char* nulTerminated);
 // Appends as much of the given text as fits; returns false when it was cut.
 bool AppendText(Text& to, const char* nulTerminated);
 bool TextEquals(const Text& text, const char* nulTerminated);
+// The bytes before the first NUL.
+int TextLength(const char* text);
+// count bytes (at most TextCapacity) as a text, cut at the first NUL.
+Text TextFromBuffer(const void* bytes, uint16_t count);

@@ -1,7 +1,7 @@
 """The package format and the dialogs' control ids for the Python side
 (the image check, the interop and end-to-end tests), read from the one
 place each is written: the stub size from CMakeLists.txt, the format's
-constants from startup/package_format.h, the control ids from
+constants from archive/package_format.h, the control ids from
 dialogs/resource_ids.h; and the stub image's checksum, which the build
 pads and the image check reads."""
 import os
@@ -24,10 +24,10 @@ def stub_size():
 
 
 def format_constant(name):
-    """A numeric constexpr of startup/package_format.h."""
-    match = re.search(r"constexpr \w+ %s = (0x[0-9A-Fa-f]+|\d+);" % re.escape(name), _read("startup/package_format.h"))
+    """A numeric constexpr of archive/package_format.h."""
+    match = re.search(r"constexpr \w+ %s = (0x[0-9A-Fa-f]+|\d+);" % re.escape(name), _read("archive/package_format.h"))
     if not match:
-        raise KeyError("no numeric constant %s in startup/package_format.h" % name)
+        raise KeyError("no numeric constant %s in archive/package_format.h" % name)
     return int(match.group(1), 0)
 
 

@@ -1,65 +1,56 @@
-// The state the subsystems share: plain module-level variables, read and
-// written directly, all on the one GUI thread. Grouped by the module that
-// declares them.
+// The state of one run of the program, by owner: the package's settings
+// (written by the header reader), the run's settings (the main dialog's,
+// read and kept by the extraction), the texts the dialogs hand each other,
+// and the archive with its CRC tables. The entry procedure owns it and
+// passes it by reference; nothing reaches it any other way.
 #pragma once
 
 #include <cstdint>
 
+#include "archive/archive_reader.h"
+#include "archive/crc32.h"
+#include "archive/entry_list.h"
+#include "archive/extract.h"
 #include "paths/text.h"
-#include "startup/package_format.h"
 #include "platform/win32api.h"
 
 // The package group's text buffers: 255 characters, or a temporary path of
 // up to 260 bytes with its NUL.
 constexpr int PackageTextSize = 261;
 
-// ---- archive-reading group --------------------------------------------
-extern HANDLE ArchiveFile;
-extern uint32_t* CrcTable;       // 1,028-byte block; the table fills 1,024
-extern uint32_t RunningCrc;
-// Kept volatile so that the walk really computes the signature at run time
-// and the image never holds its four bytes as a constant.
-extern volatile uint32_t HeaderSignature;
-extern int32_t CompressedLeft;
-extern HANDLE OutputFile;
-// Set when the entry being extracted is known not to be whole: a write took
-// fewer bytes than it was given, the archive ended inside its data, the
-// decoder refused its stream, or it made more bytes than the header states.
-// Nothing more is read or written for it then.
-extern uint8_t OutputIncomplete;
-// Bytes written for the entry being extracted.
-extern uint32_t OutputBytes;
-extern LocalHeader CurrentHeader;
-// The three keys of the traditional decryption.
-extern uint32_t CryptKeys[3];
+// From the package header (startup/package_header.h).
+struct PackageSettings {
+  char CaptionText[PackageTextSize];
+  uint8_t HasCaption;
+  char DefaultDir[PackageTextSize];
+  uint8_t HasDefaultDir;
+  char RunCommand[PackageTextSize];
+  uint8_t HasRunCommand;
+  uint8_t ShowRunCheckbox;
+  uint8_t OfferFileSelection;
+  uint8_t HideOverwriteChoice;
+  int32_t InitialOverwriteButton;  // 501, 502 or 503
+};
 
-// ---- general group ------------------------------------------------------
-extern int32_t ArchiveBase;
-extern int32_t ArchivePos;
-extern char TargetDir[256];
-extern char PasswordText[80];
-extern int32_t PasswordLength;
-extern Text ActivePassword;
-extern uint8_t OverwriteMode;    // 0 overwrite, 1 don't overwrite, 2 confirm
-extern uint8_t OverwriteAnswer;
-extern Text ExistingFileName;
-extern HWND MainWindow;
-extern uint8_t ExtractionSucceeded;
+// What the dialogs hand each other: the directory dialogs their working
+// directory, the password question its text, the overwrite question the
+// name it asks about and its answer.
+struct DialogTexts {
+  char SelectedDir[PackageTextSize];
+  char PasswordText[80];
+  int32_t PasswordLength;
+  Text ExistingFileName;
+  uint8_t OverwriteAnswer;  // 1 overwrite this file, 0 leave it
+  HWND MainWindow;          // null until the main dialog has started
+};
 
-// ---- package group --------------------------------------------------------
-extern char* CaptionText;
-extern uint8_t HasCaption;
-extern char* DefaultDir;
-extern uint8_t HasDefaultDir;
-extern char* RunCommand;
-extern uint8_t HasRunCommand;
-extern uint8_t ShowRunCheckbox;
-extern uint8_t OfferFileSelection;
-extern uint8_t HideOverwriteChoice;
-extern int32_t InitialOverwriteButton;
-extern char* SelectedDir;
-
-// Module start-up and shutdown: the four package text buffers live from
-// before the entry procedure until after it.
-void StartupModules();
-void ShutdownModules();
+struct GlobalState {
+  HANDLE ArchiveFile;  // the program's own file, which the archive is read from
+  CrcTables* CrcTable;
+  ArchiveReader Archive;
+  PackageSettings Package;
+  RunSettings Run;  // TargetDir, OverwriteMode, ActivePassword
+  DialogTexts Dialogs;
+  EntryList Entries;  // the entries as the list walk found them
+  uint8_t ExtractionSucceeded;
+};

@@ -3,6 +3,9 @@
 // back to back, without terminators.
 #pragma once
 
-#include "startup/package_format.h"
+#include "archive/archive_reader.h"
+#include "startup/global_state.h"
 
-void ReadPackageHeader();
+// Sets the package's settings from the header, or to their defaults when
+// there is none, and the archive's ArchiveBase behind it.
+void ReadPackageHeader(ArchiveReader& archive, PackageSettings& package);

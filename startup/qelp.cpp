@@ -1,10 +1,7 @@
 #include "startup/qelp.h"
 
-#include "archive/crc32.h"
 #include "dialogs/main_dialog.h"
 #include "platform/platform.h"
-#include "startup/archive_file.h"
-#include "startup/global_state.h"
 #include "startup/package_header.h"
 
 // Holds the package open for the whole run. Other processes may read it but
@@ -14,19 +11,32 @@ static HANDLE OpenOwnExecutable(const char* path) {
                      nullptr);
 }
 
-static void RunWithOpenArchive() {
-  CrcTable = static_cast<uint32_t*>(MemAlloc(CrcTableBlockSize));
-  BuildCrcTable();
-  ReadPackageHeader();
-  DialogBoxParamA(ModuleInstance(), "MainDialog", nullptr, MainDialogProc, 0);
-  ReleaseArchiveReadAhead();
-  if (!CloseHandle(ArchiveFile)) MessageBoxA(nullptr, "Cannot close the file", "Error", MB_OK);
-  ArchiveFile = nullptr;
-  MemFree(CrcTable);
-  CrcTable = nullptr;
+// The archive's bytes come from the program's own file, read where the
+// reader asks.
+static uint32_t ReadOwnFile(void* context, uint32_t offset, void* into, uint32_t count) {
+  HANDLE file = static_cast<HANDLE>(context);
+  DWORD got = 0;
+  if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+  if (!ReadFile(file, into, count, &got, nullptr)) got = 0;
+  return got;
 }
 
-void QelpMain() {
+ArchiveSource FileSource(HANDLE file) { return ArchiveSource{ReadOwnFile, file}; }
+
+static void RunWithOpenArchive(GlobalState& state) {
+  state.CrcTable = static_cast<CrcTables*>(MemAlloc(sizeof(CrcTables)));
+  BuildCrcTables(*state.CrcTable);
+  state.Archive = NewArchiveReader(FileSource(state.ArchiveFile));
+  ReadPackageHeader(state.Archive, state.Package);
+  DialogBoxParamA(ModuleInstance(), "MainDialog", nullptr, MainDialogProc, reinterpret_cast<LPARAM>(&state));
+  ReleaseArchiveReader(state.Archive);
+  if (!CloseHandle(state.ArchiveFile)) MessageBoxA(nullptr, "Cannot close the file", "Error", MB_OK);
+  state.ArchiveFile = nullptr;
+  MemFree(state.CrcTable);
+  state.CrcTable = nullptr;
+}
+
+void RunQelp(GlobalState& state) {
   char ownPath[PackageTextSize];
   DWORD len = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
   if (len >= sizeof ownPath) len = sizeof ownPath - 1;  // cut path: the open below fails and says so
@@ -36,12 +46,6 @@ void QelpMain() {
     MessageBoxA(nullptr, ownPath, "Cannot open file ..", MB_OK);
     return;
   }
-  ArchiveFile = file;
-  RunWithOpenArchive();
-}
-
-void RunQelp() {
-  StartupModules();
-  QelpMain();
-  ShutdownModules();
+  state.ArchiveFile = file;
+  RunWithOpenArchive(state);
 }

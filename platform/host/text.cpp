@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/host/host_internal.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace host::internal {
 

@@ -1,5 +1,6 @@
-// The stub's process entry point: there is no C runtime start-up, so this
-// runs module start-up and shutdown around the entry procedure itself.
+// The stub's process entry point: there is no C runtime start-up. The run's
+// state lives in .bss, zeroed before the first line runs, and costs the
+// file no bytes.
 #include "platform/platform.h"
 #include "platform/win32/system_functions.h"
 #include "startup/qelp.h"
@@ -7,6 +8,7 @@
 extern "C" __attribute__((force_align_arg_pointer, noreturn)) void QelpStart() {
   RestrictDllSearchPath();
   LoadSystemFunctions();
-  RunQelp();
+  static GlobalState state;
+  RunQelp(state);
   ExitProcess(0);
 }

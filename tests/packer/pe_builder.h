@@ -12,7 +12,7 @@
 #include "bytes.h"
 #include "icon.h"
 #include "resources.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp::test {
 

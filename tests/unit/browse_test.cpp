@@ -440,7 +440,7 @@ TEST_P(NewDirTest, CreatesAndListsOrRefuses) {
       owned.push_back(m.owner == d);
     }
     if (host::DialogEnded(d)) {
-      EXPECT_STREQ(SelectedDir, c.listed.c_str()) << "the directory handed to the listing";
+      EXPECT_STREQ(state_->Dialogs.SelectedDir, c.listed.c_str()) << "the directory handed to the listing";
     } else {
       EXPECT_EQ(host::ControlText(d, IDC_NEWDIRNAME), c.typed) << "the typed text stays";
       host::Click(d, IDCANCEL);

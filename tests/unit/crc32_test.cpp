@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "startup/global_state.h"
+#include "crc_tables.h"
 
 namespace {
 
@@ -16,17 +16,11 @@ namespace {
 class Crc : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    CrcTable = table_;
-    BuildCrcTable();
-    UseCarrylessMultiply(GetParam());
+    BuildCrcTables(tables_);
+    UseCarrylessMultiply(tables_, GetParam());
   }
-  void TearDown() override { UseCarrylessMultiply(true); }
-  uint32_t table_[CrcTableBlockSize / 4] = {};
+  CrcTables tables_ = {};
 };
-
-// The tables for sixteen bytes a step live beside the 1,028-byte block,
-// not in its last four bytes.
-TEST_P(Crc, LeavesTheBlocksLastFourBytes) { EXPECT_EQ(table_[256], 0u); }
 
 // Every length from 0 to 200 at every alignment, and a long buffer, split
 // anywhere: the same register as one byte at a time and as zlib.
@@ -37,16 +31,16 @@ TEST_P(Crc, BufferAgreesWithTheByteStepAndZlib) {
   for (size_t offset = 0; offset < 8; ++offset) {
     for (int32_t n = 0; n <= 200; ++n) {
       uint32_t bytewise = 0xFFFFFFFF;
-      for (int32_t i = 0; i < n; ++i) bytewise = CrcUpdateByte(data[offset + i], bytewise);
+      for (int32_t i = 0; i < n; ++i) bytewise = CrcUpdateByte(tables_, data[offset + i], bytewise);
       uint32_t crc = 0xFFFFFFFF;
-      CrcUpdateBuffer(data.data() + offset, n, crc);
+      CrcUpdateBuffer(tables_, data.data() + offset, n, crc);
       EXPECT_EQ(crc, bytewise) << "offset " << offset << ", length " << n;
     }
   }
   for (size_t split : {0, 1, 5, 8, 32768, 69999}) {
     uint32_t crc = 0xFFFFFFFF;
-    CrcUpdateBuffer(data.data(), static_cast<int32_t>(split), crc);
-    CrcUpdateBuffer(data.data() + split, static_cast<int32_t>(data.size() - split), crc);
+    CrcUpdateBuffer(tables_, data.data(), static_cast<int32_t>(split), crc);
+    CrcUpdateBuffer(tables_, data.data() + split, static_cast<int32_t>(data.size() - split), crc);
     EXPECT_EQ(crc ^ 0xFFFFFFFF, crc32(0, data.data(), static_cast<uInt>(data.size()))) << "split at " << split;
   }
 }

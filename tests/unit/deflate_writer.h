@@ -9,7 +9,7 @@
 
 #include "archive/crc32.h"
 #include "inflate/inflate.h"
-#include "startup/global_state.h"
+#include "crc_tables.h"
 
 using Stream = std::vector<uint8_t>;
 
@@ -213,12 +213,9 @@ inline Decoded Inflate(const Stream& in, size_t piece = 0) {
         Run& r = *static_cast<Run*>(c);
         r.d.flushes.push_back(count);
         r.d.out.insert(r.d.out.end(), data, data + count);
-        CrcUpdateBuffer(data, count, r.crc);
+        CrcUpdateBuffer(TestCrcTables(), data, count, r.crc);
       },
       &run};
-  static uint32_t table[CrcTableBlockSize / 4];
-  CrcTable = table;
-  BuildCrcTable();
   run.d.result = InflateStream(io, &run.d.failure);
   run.d.crc = run.crc ^ 0xFFFFFFFF;
   return run.d;

@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "archive/crc32.h"
-#include "startup/global_state.h"
+#include "crc_tables.h"
 #include "stub_test_support.h"
 
 namespace {
@@ -88,25 +88,13 @@ const NameCase kNames[] = {
      "", EntryNameIsUtf8, 1252, std::string(150, '\xE9'), false},
 };
 
-class EntryNameTest : public StubTest, public ::testing::WithParamInterface<NameCase> {
- protected:
-  void SetUp() override {
-    StubTest::SetUp();
-    CrcTable = table_;
-    BuildCrcTable();
-  }
-  void TearDown() override {
-    CrcTable = nullptr;
-    StubTest::TearDown();
-  }
-  uint32_t table_[CrcTableBlockSize / 4];
-};
+class EntryNameTest : public StubTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(EntryNameTest, DecodesToWhatTheListShows) {
   const NameCase& c = GetParam();
   host::SetAnsiCodePage(c.codePage);
   EntryName name =
-      DecodeEntryName(c.field.data(), static_cast<uint16_t>(c.field.size()),
+      DecodeEntryName(TestCrcTables(), c.field.data(), static_cast<uint16_t>(c.field.size()),
                       reinterpret_cast<const uint8_t*>(c.extra.data()), static_cast<uint16_t>(c.extra.size()), c.flags);
   EXPECT_EQ(std::string(name.text.s, name.text.len), c.listed);
   EXPECT_EQ(name.refused, c.refused);

@@ -186,7 +186,7 @@ TEST_P(OutcomeTest, EntriesEndAsTheyShould) {
   EXPECT_EQ(o.messages, c.messages);
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.closed, c.closed);
-  EXPECT_EQ(ExtractionSucceeded, c.closed ? 1 : 0);
+  EXPECT_EQ(state_->ExtractionSucceeded, c.closed ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, OutcomeTest, ::testing::ValuesIn(kOutcomes), CaseName());
@@ -201,7 +201,7 @@ namespace {
 // the first answer holds for the rest.
 struct QuestionCase {
   const char* name;
-  std::function<void(HWND question)> answer;
+  std::function<void(HWND question, HWND main)> answer;
   Files after;
   int questions;      // how many times the question was asked
   int checkedRadio;   // the main dialog's checked overwrite button afterwards
@@ -211,18 +211,18 @@ struct QuestionCase {
 void Tick(HWND q) { host::Click(q, IDC_DONTASKAGAIN); }
 
 const QuestionCase kQuestions[] = {
-    {"Ja: this file, asked again for the next", [](HWND q) { host::Click(q, IDOK); }, {{"a.txt", "new a"}, {"b.txt", "new b"}},
+    {"Ja: this file, asked again for the next", [](HWND q, HWND) { host::Click(q, IDOK); }, {{"a.txt", "new a"}, {"b.txt", "new b"}},
      2, IDC_CONFIRMOVERWRITE, 2},
-    {"Nein: kept, asked again for the next", [](HWND q) { host::Click(q, IDCANCEL); },
+    {"Nein: kept, asked again for the next", [](HWND q, HWND) { host::Click(q, IDCANCEL); },
      {{"a.txt", "old a"}, {"b.txt", "old b"}}, 2, IDC_CONFIRMOVERWRITE, 2},
     {"Ja for all: the mode becomes overwrite and its button moves",
-     [](HWND q) {
+     [](HWND q, HWND) {
        Tick(q);
        host::Click(q, IDOK);
      },
      {{"a.txt", "new a"}, {"b.txt", "new b"}}, 1, IDC_OVERWRITE, 0},
     {"Nein for all: the mode becomes don't overwrite and its button moves",
-     [](HWND q) {
+     [](HWND q, HWND) {
        Tick(q);
        host::Click(q, IDCANCEL);
      },
@@ -230,29 +230,29 @@ const QuestionCase kQuestions[] = {
     // The mode is overwrite when Nein comes: the answer before it (none:
     // keep) decides this file, and the next is overwritten unasked.
     {"Overwrite picked in the main dialog, then Nein",
-     [](HWND q) {
-       host::Click(MainWindow, IDC_OVERWRITE);
+     [](HWND q, HWND main) {
+       host::Click(main, IDC_OVERWRITE);
        host::Click(q, IDCANCEL);
      },
      {{"a.txt", "old a"}, {"b.txt", "new b"}}, 1, IDC_OVERWRITE, 0},
     // An explicit Nein never overwrites, whatever answer came before it.
     {"Ja, then Overwrite picked in the main dialog and Nein: the second file is kept",
-     [asked = 0](HWND q) mutable {
+     [asked = 0](HWND q, HWND main) mutable {
        if (asked++ == 0) {
          host::Click(q, IDOK);
          return;
        }
-       host::Click(MainWindow, IDC_OVERWRITE);
+       host::Click(main, IDC_OVERWRITE);
        host::Click(q, IDCANCEL);
      },
      {{"a.txt", "new a"}, {"b.txt", "old b"}}, 2, IDC_OVERWRITE, 0},
     {"Don't overwrite picked in the main dialog, then Ja",
-     [](HWND q) {
-       host::Click(MainWindow, IDC_DONTOVERWRITE);
+     [](HWND q, HWND main) {
+       host::Click(main, IDC_DONTOVERWRITE);
        host::Click(q, IDOK);
      },
      {{"a.txt", "new a"}, {"b.txt", "old b"}}, 1, IDC_DONTOVERWRITE, 1},
-    {"Escape answers Nein", [](HWND q) { host::PressEscape(q); }, {{"a.txt", "old a"}, {"b.txt", "old b"}}, 2,
+    {"Escape answers Nein", [](HWND q, HWND) { host::PressEscape(q); }, {{"a.txt", "old a"}, {"b.txt", "old b"}}, 2,
      IDC_CONFIRMOVERWRITE, 2},
 };
 
@@ -269,7 +269,7 @@ TEST_P(QuestionTest, AnswersDecideThisFileAndMaybeTheRest) {
   host::OnDialog("FILEEXIST", [&](HWND q) {
     texts.push_back(host::ControlText(q, IDC_QUESTION));
     boxTicked.push_back(host::ControlChecked(q, IDC_DONTASKAGAIN));
-    c.answer(q);
+    c.answer(q, state_->Dialogs.MainWindow);
   });
   int checked = 0;
   RunProgram([&](HWND d) {
@@ -284,7 +284,7 @@ TEST_P(QuestionTest, AnswersDecideThisFileAndMaybeTheRest) {
   if (!texts.empty()) EXPECT_EQ(texts[0], "a.txt...existiert schon , \xFC" "berschreiben ?");
   EXPECT_EQ(boxTicked, std::vector<bool>(texts.size(), false)) << "the box starts unchecked every time";
   EXPECT_EQ(checked, c.checkedRadio);
-  EXPECT_EQ(OverwriteMode, c.mode);
+  EXPECT_EQ(state_->Run.OverwriteMode, c.mode);
   EXPECT_EQ(MessageTexts(), Messages{kReady});
 }
 
@@ -358,7 +358,7 @@ TEST_F(ExtractTest, APasswordOutlivesTheRunAndThreeWrongOnesCanBeMendedByAnother
     EXPECT_EQ(MessageTexts(), Messages{kFailed});
     host::Click(d, IDC_START);  // the right one; bad.txt fails its CRC
     EXPECT_EQ(questions, 4);
-    EXPECT_TRUE(TextEquals(ActivePassword, "pw"));
+    EXPECT_TRUE(TextEquals(state_->Run.ActivePassword, "pw"));
     host::Select(d, IDC_SELECTLIST, 0, true);  // a.txt once more: the kept password opens it
     host::Click(d, IDC_START);
     EXPECT_EQ(questions, 4);
@@ -375,7 +375,7 @@ TEST_F(ExtractTest, APasswordIsAtMostSeventyNineCharacters) {
   WritePackage(Concat(PackageHeader(kConfirm, "", "C:\\out"), ArchiveOf({Encrypted("a.txt", "one", longest)})));
   TypePasswords({longest + "more beyond the buffer"});
   StartOutcome o = PressStart();
-  EXPECT_EQ(PasswordLength, 79);
+  EXPECT_EQ(state_->Dialogs.PasswordLength, 79);
   EXPECT_EQ(o.messages, Messages{kReady});
 }
 

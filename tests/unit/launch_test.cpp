@@ -4,6 +4,7 @@
 
 #include "extract_support.h"
 #include "launch/launch.h"
+#include "paths/paths.h"
 
 namespace {
 
@@ -52,28 +53,25 @@ const ExpansionCase kExpansions[] = {
 
 class ExpansionTest : public ::testing::TestWithParam<ExpansionCase> {
  protected:
-  void SetUp() override {
-    host::Reset();
-    StartupModules();
-  }
-  void TearDown() override {
-    ShutdownModules();
-    EXPECT_TRUE(host::Errors().empty()) << host::Errors().front();
-  }
+  void SetUp() override { host::Reset(); }
+  void TearDown() override { EXPECT_TRUE(host::Errors().empty()) << host::Errors().front(); }
 };
 
-std::string Part(int part) {
+std::string Part(const std::string& command, const std::string& target, int part) {
   Text text;
-  return CommandPart(part, text) ? std::string(text.s, static_cast<size_t>(text.len)) : "(too long)";
+  return CommandPart(command.c_str(), target.c_str(), part, text) ? std::string(text.s, static_cast<size_t>(text.len))
+                                                                    : "(too long)";
 }
 
+// The target is put in with a trailing backslash; the text it is taken
+// from is not changed.
 TEST_P(ExpansionTest, HalvesExpandToTheTarget) {
   const ExpansionCase& c = GetParam();
-  std::strcpy(RunCommand, c.command.c_str());
-  std::strcpy(TargetDir, c.target.c_str());
-  EXPECT_EQ(Part(1), c.program);
-  EXPECT_EQ(Part(2), c.parameters);
-  EXPECT_EQ(TargetDir[std::strlen(TargetDir) - 1], '\\');
+  char target[PathBufferSize] = {};
+  c.target.copy(target, sizeof target - 1);
+  EXPECT_EQ(Part(c.command, target, 1), c.program);
+  EXPECT_EQ(Part(c.command, target, 2), c.parameters);
+  EXPECT_EQ(std::string(target), c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExpansionTest, ::testing::ValuesIn(kExpansions), CaseName());
@@ -88,8 +86,7 @@ TEST_F(StubTest, HalvesThatNameExistingFilesBecomeTheirShortForm) {
   host::SetShortName("C:\\Program Files\\Long Name", "C:\\PROGRA~1\\LONGNA~1");
   host::SetShortName("C:\\Program Files\\Long Name\\setup program.exe", "C:\\PROGRA~1\\LONGNA~1\\SETUPP~1.EXE");
   host::SetShortName("C:\\Program Files\\Long Name\\read.txt", "C:\\PROGRA~1\\LONGNA~1\\READ.TXT");
-  StartupModules();
-  std::strcpy(TargetDir, "C:\\Program Files\\Long Name");
+  const char* target = "C:\\Program Files\\Long Name";
   struct Case {
     const char* command;
     const char* program;
@@ -100,11 +97,9 @@ TEST_F(StubTest, HalvesThatNameExistingFilesBecomeTheirShortForm) {
       {"C:\\PROGRA~1|C:\\Program Files", "C:\\PROGRA~1", "C:\\PROGRA~1"},  // not shorter, shorter
   };
   for (const auto& c : cases) {
-    std::strcpy(RunCommand, c.command);
-    EXPECT_EQ(Part(1), c.program) << c.command;
-    EXPECT_EQ(Part(2), c.parameters) << c.command;
+    EXPECT_EQ(Part(c.command, target, 1), c.program) << c.command;
+    EXPECT_EQ(Part(c.command, target, 2), c.parameters) << c.command;
   }
-  ShutdownModules();
 }
 
 // ---- the launch after Start ----------------------------------------------------

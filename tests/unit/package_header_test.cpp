@@ -1,6 +1,8 @@
 #include "startup/package_header.h"
 
-#include "startup/archive_file.h"
+#include <cstring>
+
+#include "startup/qelp.h"
 
 #include "stub_test_support.h"
 
@@ -65,42 +67,55 @@ class PackageHeaderTest : public StubTest, public ::testing::WithParamInterface<
 TEST_P(PackageHeaderTest, SettingsFollowTheHeader) {
   const HeaderCase& c = GetParam();
   WritePackage(c.appended);
-  StartupModules();
-  ArchiveFile = CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(ArchiveFile, INVALID_HANDLE_VALUE);
-  ReadPackageHeader();
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ArchiveReader archive = NewArchiveReader(FileSource(file));
+  PackageSettings package{};
+  ReadPackageHeader(archive, package);
   const Settings& e = c.expected;
-  EXPECT_EQ(ArchiveBase, e.archiveBase);
-  EXPECT_EQ(ShowRunCheckbox, e.showRun);
-  EXPECT_EQ(OfferFileSelection, e.offerSelection);
-  EXPECT_EQ(HideOverwriteChoice, e.hideOverwrite);
-  EXPECT_EQ(InitialOverwriteButton, e.initialButton);
-  EXPECT_EQ(HasCaption, e.hasCaption);
-  EXPECT_EQ(HasDefaultDir, e.hasDir);
-  EXPECT_EQ(HasRunCommand, e.hasCommand);
+  EXPECT_EQ(archive.ArchiveBase, e.archiveBase);
+  EXPECT_EQ(package.ShowRunCheckbox, e.showRun);
+  EXPECT_EQ(package.OfferFileSelection, e.offerSelection);
+  EXPECT_EQ(package.HideOverwriteChoice, e.hideOverwrite);
+  EXPECT_EQ(package.InitialOverwriteButton, e.initialButton);
+  EXPECT_EQ(package.HasCaption, e.hasCaption);
+  EXPECT_EQ(package.HasDefaultDir, e.hasDir);
+  EXPECT_EQ(package.HasRunCommand, e.hasCommand);
   if (e.archiveBase == kWithHeader) {
     // Texts of length 0 are still terminated, apart from the directory.
-    EXPECT_EQ(std::string(CaptionText), e.caption);
-    EXPECT_EQ(std::string(RunCommand), e.command);
+    EXPECT_EQ(std::string(package.CaptionText), e.caption);
+    EXPECT_EQ(std::string(package.RunCommand), e.command);
   }
-  if (e.hasDir) EXPECT_EQ(std::string(DefaultDir), e.dir);
-  CloseHandle(ArchiveFile);
-  ShutdownModules();
+  if (e.hasDir) EXPECT_EQ(std::string(package.DefaultDir), e.dir);
+  ReleaseArchiveReader(archive);
+  CloseHandle(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, PackageHeaderTest, ::testing::ValuesIn(kCases), CaseName());
 
-// Reads through the read-ahead block answer what the file holds wherever
+// Reads through the read-ahead block answer what the source holds wherever
 // they start: inside the block, back within it, across its end, straight
-// past it, and cut by the end of the file.
-TEST_F(StubTest, ArchiveReadsAnswerWhatTheFileHolds) {
-  Bytes file(100000);
-  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  std::ofstream(HostFile("file.bin"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 100000);
-  ArchiveFile = CreateFileA("C:\\file.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(ArchiveFile, INVALID_HANDLE_VALUE);
+// past it, and cut by the end; small reads cost the source one read per
+// block, not one each.
+struct CountingSource {
+  Bytes bytes;
+  int reads = 0;
+  static uint32_t Read(void* context, uint32_t offset, void* into, uint32_t count) {
+    auto& source = *static_cast<CountingSource*>(context);
+    ++source.reads;
+    if (offset >= source.bytes.size()) return 0;
+    uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(source.bytes.size() - offset));
+    std::memcpy(into, source.bytes.data() + offset, n);
+    return n;
+  }
+};
+
+TEST(ArchiveReaderTest, ReadsAnswerWhatTheSourceHolds) {
+  CountingSource source;
+  source.bytes.resize(100000);
+  for (size_t i = 0; i < source.bytes.size(); ++i) source.bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  ArchiveReader archive = NewArchiveReader(ArchiveSource{CountingSource::Read, &source});
   struct Step {
     int32_t seek;  // -1: read on from where the last read ended
     uint32_t count;
@@ -111,19 +126,29 @@ TEST_F(StubTest, ArchiveReadsAnswerWhatTheFileHolds) {
   int32_t pos = 0;
   for (const Step& step : steps) {
     if (step.seek >= 0) {
-      SeekArchive(step.seek, FILE_BEGIN);
+      SeekArchive(archive, step.seek);
       pos = step.seek;
     }
     std::vector<uint8_t> got(step.count + 1, 0xEE);
-    EXPECT_EQ(ReadArchive(got.data(), step.count), step.expected) << "at " << pos;
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + step.expected, file.begin() + pos)) << "at " << pos;
+    EXPECT_EQ(ReadArchive(archive, got.data(), step.count), step.expected) << "at " << pos;
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + step.expected, source.bytes.begin() + pos)) << "at " << pos;
     EXPECT_EQ(got[step.expected], 0xEE) << "nothing written past what was read";
     pos += static_cast<int32_t>(step.expected);
-    EXPECT_EQ(ArchivePos, pos);
+    EXPECT_EQ(archive.ArchivePos, pos);
   }
-  ReleaseArchiveReadAhead();
-  CloseHandle(ArchiveFile);
-  ArchiveFile = nullptr;
+  // A thousand headers in a row of one block: one read of the source.
+  source.reads = 0;
+  SeekArchive(archive, 0);
+  for (int i = 0; i < 1000; ++i) {
+    uint8_t header[30];
+    ReadArchive(archive, header, sizeof header);
+  }
+  EXPECT_EQ(source.reads, 1);
+  SeekArchive(archive, int64_t{INT32_MAX} + 1);
+  EXPECT_EQ(archive.ArchivePos, -1) << "no position past 2 GiB";
+  uint8_t byte;
+  EXPECT_EQ(ReadArchive(archive, &byte, 1), 0u);
+  ReleaseArchiveReader(archive);
 }
 
 }  // namespace

@@ -94,29 +94,31 @@ class PathFilesTest : public StubTest {
   void MakeFile(const std::string& rel) { std::ofstream(HostFile(rel)) << "x"; }
 };
 
-TEST_F(PathFilesTest, PathExistsConvertsSlashesOnlyWithoutTrailingBackslash) {
+// Slashes count as backslashes; the caller's text is asked about, never
+// changed.
+TEST_F(PathFilesTest, PathExistsTakesSlashesAsBackslashesAndLeavesTheTextAlone) {
   MakeDir("Temp/sub");
   MakeFile("Temp/sub/x.txt");
   struct Case {
     const char* in;
     bool exists;
-    const char* after;
   } cases[] = {
-      {"C:\\Temp/sub/x.txt", true, "C:\\Temp\\sub\\x.txt"},
-      {"C:\\Temp/sub/y.txt", false, "C:\\Temp\\sub\\y.txt"},
-      {"C:\\Temp/sub\\", true, "C:\\Temp/sub\\"},  // searched as a pattern, caller's text unchanged
-      // A trailing slash is converted and the text searched itself; a search
-      // for a name ending in a backslash finds nothing on Windows.
-      {"C:\\Temp/sub/", false, "C:\\Temp\\sub\\"},
-      {"C:\\TEMP\\SUB", true, "C:\\TEMP\\SUB"},    // names match in any case
-      {"", false, ""},
-      {"C:\\Nowhere\\", false, "C:\\Nowhere\\"},
+      {"C:\\Temp/sub/x.txt", true},
+      {"C:\\Temp/sub/y.txt", false},
+      {"C:\\Temp/sub\\", true},  // a directory with entries, searched as a pattern
+      // A trailing slash is no trailing backslash: the text is searched
+      // itself, and a search for a name ending in a separator finds nothing
+      // on Windows.
+      {"C:\\Temp/sub/", false},
+      {"C:\\TEMP\\SUB", true},  // names match in any case
+      {"", false},
+      {"C:\\Nowhere\\", false},
   };
   for (const Case& c : cases) {
     char buffer[256];
     std::strcpy(buffer, c.in);
     EXPECT_EQ(PathExists(buffer), c.exists) << c.in;
-    EXPECT_STREQ(buffer, c.after) << c.in;
+    EXPECT_STREQ(buffer, c.in);
   }
 }
 

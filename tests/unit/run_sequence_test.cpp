@@ -110,7 +110,7 @@ TEST_F(StubTest, OverwriteModeFollowsTheCheckedButton) {
   for (const auto& c : cases) {
     WritePackage(Concat(PackageHeader(c.flags), OneEntry()));
     RunProgram([](HWND d) { host::PressEscape(d); });
-    EXPECT_EQ(OverwriteMode, c.mode) << "flags " << int(c.flags);
+    EXPECT_EQ(state_->Run.OverwriteMode, c.mode) << "flags " << int(c.flags);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "dialogs/resource_ids.h"
@@ -74,15 +75,19 @@ class StubTest : public ::testing::Test {
   }
 
   // The process from start to exit, with the main dialog driven by script.
+  // The run's state starts zeroed, as in a new process, and stays for the
+  // test to look at.
   void RunProgram(host::DialogScript mainDialog, const char* windowsPath = kPackagePath) {
     host::SetModuleFileName(windowsPath);
     host::OnDialog("MAINDIALOG", std::move(mainDialog));
-    RunQelp();
+    *state_ = GlobalState{};
+    RunQelp(*state_);
   }
 
   std::string HostFile(const std::string& relative) const { return root_ + "/c/" + relative; }
 
   std::string root_;
+  std::unique_ptr<GlobalState> state_ = std::make_unique<GlobalState>();
 };
 
 // What a person sees in the main dialog right after it opened.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 using Bytes = std::vector<uint8_t>;
 

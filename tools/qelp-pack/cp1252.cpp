@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 namespace {

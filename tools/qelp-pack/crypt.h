@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 

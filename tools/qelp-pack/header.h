@@ -1,6 +1,6 @@
 // The package header between the stub and the archive, as qelp-pack
 // builds it and reads it back the way the stub does (its layout is in
-// startup/package_format.h).
+// archive/package_format.h).
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "source.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 

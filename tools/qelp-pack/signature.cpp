@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 namespace {

@@ -9,7 +9,7 @@
 #include "icon.h"
 #include "pe_image.h"
 #include "resources.h"
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 namespace {

@@ -1,14 +1,14 @@
 // What qelp-pack knows of ZIP beyond what the stub reads: records and
 // features that only writers and checkers meet. The format the stub reads
 // (signatures, the local header, methods, flag bits) is the shared
-// startup/package_format.h.
+// archive/package_format.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "startup/package_format.h"
+#include "archive/package_format.h"
 
 namespace qelp {
 
