@@ -52,8 +52,9 @@ TEST(Inputs, AFileSwappedForAFifoWhilePackingIsRefusedAtOnce) {
   ASSERT_EQ(plan.size(), 1u);
   unlink(dir.Path("in/a.txt").c_str());
   mkfifo(dir.Path("in/a.txt").c_str(), 0644);
-  EntryEncoder encoder(9, "");
-  const std::string failure = FailureOf([&] { plan[0].make(encoder); });
+  MemorySink sink;
+  ZipWriter zip(sink, 0);
+  const std::string failure = FailureOf([&] { WriteEntries(plan, {9, ""}, zip); });
   EXPECT_NE(failure.find("in/a.txt: is a FIFO, not a regular file"), std::string::npos) << failure;
 }
 

@@ -118,7 +118,6 @@ std::vector<std::string> CheckPackage(const ByteSource& file, const std::string&
       problems.push_back(signature.present ? "no end of central directory record right before the certificate "
                                              "table: other ZIP tools cannot open the package"
                                            : "no end of central directory record: other ZIP tools cannot open the package");
-    else if (dir->zip64) problems.push_back("a Zip64 archive; the stub reads 32-bit sizes only");
     else CompareWithCentral(walk, *dir, problems);
   } catch (const Failure& f) {
     problems.push_back(f.what());

@@ -32,7 +32,7 @@ std::string HeaderText(const std::string& utf8, const std::string& option) {
 int Level(const std::string& value) {
   if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
       std::stoi(value) > kMaxLevel)
-    throw UsageError("--level: '" + value + "' is no level from 0 to 12");
+    throw UsageError("--level: '" + value + "' is no level from 0 to " + std::to_string(kMaxLevel));
   return std::stoi(value);
 }
 
@@ -221,7 +221,10 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --password           encrypt every entry; the password is asked for
   --password-file FILE ... with the first line of FILE (- for standard input)
   -P PASSWORD          ... with PASSWORD (visible to other users of the machine)
-  --level N            0 stores, 1 to 12 deflate (default 9)
+  --level N            0 stores, 1 to 12 deflate (default 9); 13 also tries
+                       zopfli on every file and keeps what is smaller: the
+                       smallest packages, but slow (minutes for what level
+                       9 packs in seconds), on every core
   --stub PATH          the stub, exactly )" + std::to_string(StubSize) + R"( bytes
                        (default: )" + defaultStub + R"()
   --sign-cert CERT     sign the package (Authenticode, with osslsigncode): CERT

@@ -41,7 +41,7 @@ void CheckOutputPath(const PackOptions& o) {
 void CheckClashes(const std::vector<PlannedEntry>& plan) {
   NameClashes clashes;
   for (const PlannedEntry& p : plan) {
-    const std::string earlier = clashes.Add(p.name);
+    const std::string earlier = clashes.Add(p.entry.name);
     if (!earlier.empty())
       throw Failure("the names '" + Printable(p.utf8Name) + "' and '" + Printable(Cp1252ToUtf8(earlier)) +
                     "' would be the same file or folder on Windows, where case does not count");
@@ -72,19 +72,12 @@ std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, cons
   std::vector<PlannedEntry> plan;
   for (const InputFile& f : found.files) {
     PlannedEntry p;
-    p.name = CheckedName(f.name, f.path);
+    p.entry.name = CheckedName(f.name, f.path);
     p.utf8Name = f.name;
-    const int64_t mtime = latest ? std::min(f.mtime, *latest) : f.mtime;
-    p.make = [f, mtime, name = p.name](EntryEncoder& encoder) {
-      ZipEntry e;
-      e.name = name;
-      DosDateTime(mtime, &e.dosTime, &e.dosDate);
-      const FileSource file(f.path);
-      if (file.Size() >= kMaxPackageSize)
-        throw Failure(f.path + ": " + std::to_string(file.Size()) + " bytes; a package must stay below 2 GiB");
-      encoder.Encode(file.Read(0, static_cast<size_t>(file.Size()), f.path), e);
-      return e;
-    };
+    p.label = f.path;
+    p.size = f.size;
+    DosDateTime(latest ? std::min(f.mtime, *latest) : f.mtime, &p.entry.dosTime, &p.entry.dosDate);
+    p.open = [path = f.path] { return std::make_unique<FileSource>(path); };
     plan.push_back(std::move(p));
   }
   return plan;
@@ -107,14 +100,12 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   out.Write(stub);
   out.Write(header.data(), header.size());
   ZipWriter zip(out, StubSize + PackageHeaderSize);
-  EntryEncoder encoder(o.level, o.password);
-  uint64_t original = 0;
-  for (size_t i = 0; i < plan.size(); ++i) {
-    reporter.Progress(i, plan.size(), plan[i].utf8Name);
-    const ZipEntry entry = plan[i].make(encoder);
-    original += entry.uncompressedSize;
-    zip.Add(entry);
-  }
+  uint64_t total = 0;
+  for (const PlannedEntry& p : plan) total += p.size;
+  const auto progress = [&](size_t done, uint64_t bytes) {
+    reporter.Progress(done, plan.size(), bytes, total, plan[std::min(done, plan.size() - 1)].utf8Name);
+  };
+  const uint64_t original = WriteEntries(plan, {o.level, o.password, o.threads}, zip, progress);
   zip.Finish();
   uint64_t size = zip.Offset();
   std::string signedInWords;

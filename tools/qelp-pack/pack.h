@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compress.h"
+#include "encode.h"
 #include "header.h"
 #include "report.h"
 #include "sign.h"
@@ -30,17 +31,10 @@ struct PackOptions {
   std::string password;    // Windows-1252; empty: no encryption
   bool force = false;
   bool quiet = false;
+  unsigned threads = 0;  // that compress; 0: one per core
   SignOptions sign;
   // SOURCE_DATE_EPOCH: no time stored is later than this.
   std::optional<int64_t> sourceDateEpoch;
-};
-
-// An entry decided on before anything is written: its name and how to
-// make its stored form.
-struct PlannedEntry {
-  std::string name;  // Windows-1252
-  std::string utf8Name;
-  std::function<ZipEntry(EntryEncoder&)> make;
 };
 
 void Pack(const PackOptions& options, Reporter& reporter);

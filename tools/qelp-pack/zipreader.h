@@ -39,7 +39,7 @@ struct CentralDirectory {
   uint64_t endRecordOffset = 0;
   uint64_t offset = 0;     // where the directory really is
   int64_t correction = 0;  // added to every offset the archive records
-  bool zip64 = false;      // a Zip64 end record or locator is present
+  bool zip64 = false;      // found through a Zip64 end record
   std::vector<CentralEntry> entries;
 };
 
