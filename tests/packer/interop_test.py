@@ -266,20 +266,35 @@ class HostileNames(Sandbox):
 
 
 class Interrupted(Sandbox):
-    def test_an_interrupt_leaves_neither_output_nor_temporary_file(self):
+    def writing(self, process):
+        """Whether the process holds its output open: a file in the sandbox
+        that has no name yet (O_TMPFILE), or a temporary one beside OUT."""
+        for fd in os.listdir("/proc/%d/fd" % process.pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (process.pid, fd))
+            except OSError:
+                continue
+            if target.startswith(self.dir + "/") and ("(deleted)" in target or ".tmp-" in target):
+                return True
+        return False
+
+    def test_an_interrupt_or_a_kill_leaves_neither_output_nor_temporary_file(self):
         os.makedirs(self.path("src"))
         line = b"".join(b"%d a line of text that takes some effort to deflate well\n" % i for i in range(100000))
         for i in range(8):
             with open(self.path("src", "part%d.txt" % i), "wb") as f:
                 f.write(line)
-        process = subprocess.Popen([PACK, "--stub", self.stub, "--level", "12", "-q", "-o", "out.exe", "src"],
-                                   cwd=self.dir, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while not any(".tmp-" in n for n in os.listdir(self.dir)) and time.time() < deadline:
-            time.sleep(0.01)
-        process.send_signal(signal.SIGINT)
-        self.assertEqual(process.wait(), -signal.SIGINT)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["src", "stub.exe"])
+        for sig in (signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                process = subprocess.Popen([PACK, "--stub", self.stub, "--level", "12", "-q", "-o", "out.exe", "src"],
+                                           cwd=self.dir, stderr=subprocess.DEVNULL)
+                deadline = time.time() + 10
+                while not self.writing(process) and time.time() < deadline:
+                    time.sleep(0.01)
+                self.assertIsNone(process.poll(), "the run ended before it was interrupted")
+                process.send_signal(sig)
+                self.assertEqual(process.wait(), -sig)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["src", "stub.exe"])
 
 
 if __name__ == "__main__":

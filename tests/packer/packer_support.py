@@ -25,6 +25,18 @@ def run(*args, cwd=None, env=None, ok=True, stdin=None):
     return result
 
 
+def run_measured(*args, cwd):
+    """(exit code, output, peak resident set size in kB) of one run. GNU
+    time measures it: a child started from Python itself would count the
+    interpreter's memory, which it carries over from the fork."""
+    peak_file = os.path.join(cwd, "peak.txt")
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *args], cwd=cwd, capture_output=True,
+                            text=True, stdin=subprocess.DEVNULL)
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1])
+    return result.returncode, result.stdout + result.stderr, peak
+
+
 def plain_stub(path):
     """A stand-in stub: "MZ" and zeros, as long as the real one."""
     with open(path, "wb") as f:

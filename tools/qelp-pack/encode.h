@@ -16,8 +16,11 @@
 namespace qelp {
 
 // The piece a file is read and deflated in: a file up to this size is one
-// deflate stream, as one call of the compressor makes it.
-constexpr size_t kPieceSize = 4 << 20;
+// deflate stream, as one call of the compressor makes it. Larger pieces
+// find more matches and take more memory: on 100 MB of C headers, 2 MiB
+// pieces came out 0.08% larger than 4 MiB ones (1 MiB: 0.26%), and
+// packing peaked at 26 MB resident (4 MiB: 40 MB).
+constexpr size_t kPieceSize = 2 << 20;
 
 // An entry decided on before anything is written.
 struct PlannedEntry {
