@@ -56,7 +56,8 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::Archive({Named("a")}, kBase + 2));
          return WithHeader(archive);
        },
-       {"no entry at the archive's start", "the walk stops at bytes 00 00 50 4B", "is not reached"}},
+       {"no entry at the archive's start", "the walk stops at bytes 00 00 50 4B", "the stub walks 0 entries; the central directory lists 1",
+        "entry 'a' at offset 38658 is none the stub walks"}},
       {"deflated entry claiming 4 GiB from three bytes",
        [] {
          Record r = Named("bomb");
@@ -91,7 +92,7 @@ const std::vector<CheckCase>& Cases() {
       {"name with NUL", [] { return Packaged({Named(std::string("a\0.exe", 6))}); }, {"NUL byte"}},
       {"empty name",
        [] { return Packaged({Named("a"), Named(""), Named("c")}); },
-       {"empty name", "'' at offset", "'c' at offset"}},
+       {"empty name", "walks 1 entries; the central directory lists 3", "'' at offset", "'c' at offset"}},
       {"same file on Windows", [] { return Packaged({Named("Read.me"), Named("READ.ME")}); }, {"same file"}},
       {"CRC-32 does not match the data",
        [] {
@@ -117,7 +118,8 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::EndRecord(2, central.size(), centralAt));
          return WithHeader(archive);
        },
-       {"leaves its CRC-32 and sizes to a data descriptor", "walk stops at bytes", "'b' at offset"}},
+       {"leaves its CRC-32 and sizes to a data descriptor", "walk stops at bytes", "walks 1 entries; the central directory lists 2",
+        "'b' at offset"}},
       {"local and central headers disagree",
        [] {
          Record r = Named("a");
@@ -129,7 +131,7 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::EndRecord(1, central.size(), centralAt));
          return WithHeader(archive);
        },
-       {"other CRC-32 or sizes than the central directory"}},
+       {"its local header gives another CRC-32 than the central directory"}},
       {"an entry only the stub sees (00 00 00 50)",
        [] {
          Record hidden = Named("hidden.exe");
@@ -138,7 +140,7 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::Archive({Named("shown")}, static_cast<uint32_t>(kBase + archive.size())));
          return WithHeader(archive);
        },
-       {"'hidden.exe' at offset 38656 is missing from the central directory"}},
+       {"walks 2 entries; the central directory lists 1", "'hidden.exe' at offset 38656 is missing from the central directory"}},
       {"no central directory",
        [] { return WithHeader(test::LocalHeader(Named("a"))); },
        {"the walk stops at the end of the file", "no end of central directory record"}},

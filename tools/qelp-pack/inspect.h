@@ -10,7 +10,10 @@ namespace qelp {
 
 // The header's settings in words and the entries in the order of the walk;
 // Failure naming `path` when the file is too short to be a package.
-std::string ListPackage(const ByteSource& package, const std::string& path);
+// `problems`, when given, gets one line for each way the walk and the
+// central directory disagree.
+std::string ListPackage(const ByteSource& package, const std::string& path,
+                        std::vector<std::string>* problems = nullptr);
 
 // One line per thing the stub cannot handle; empty when it can extract
 // every entry. `path` names the package in messages about its central
