@@ -159,6 +159,46 @@ TEST(Check, ReportsWhatTheStubCannotHandle) {
   }
 }
 
+struct WarningCase {
+  const char* name;
+  std::string run;                 // Windows-1252
+  std::vector<std::string> names;  // of the entries, Windows-1252
+  std::vector<std::string> lines;  // a part of each expected line, in order
+};
+
+TEST(Warnings, RunCommandsThatMisleadAndNamesOnlyCodePage1252SpellsRight) {
+  const std::vector<std::string> names = {"setup.exe", "docs/readme.txt", "bin/tool.exe"};
+  const WarningCase cases[] = {
+      {"no run command", "", names, {}},
+      {"a program in the package", "><setup.exe|/s", names, {}},
+      {"in a folder of the package, another case and separator", "><BIN\\Tool.EXE", names, {}},
+      {"a folder of the package", "><docs", names, {}},
+      {"the target folder itself", "><", names, {}},
+      {"a program of the system", "notepad.exe|><docs\\readme.txt", names, {}},
+      {"a program not in the package", "><install.exe|/s", names,
+       {"starts '><install.exe', and 'install.exe' is not in the package"}},
+      {"a quote right behind the target folder", "><setup.exe|/dir=\"><\"", names, {"right before a quote"}},
+      {"the target folder as the program's own quoted path", "\"><setup.exe\"", names, {}},
+      {"the target folder passed to a batch file", "><bin\\run.CMD|\"><.\"", {"bin/run.cmd"},
+       {"to the batch file '><bin\\run.CMD'"}},
+      {"a batch file with other parameters", "><go.bat|/quiet", {"go.bat"}, {}},
+      {"both", "><missing.bat|\"><\"", names,
+       {"'missing.bat' is not in the package", "right before a quote", "batch file"}},
+      {"names outside ASCII, once", "", {"a.txt", "\xC4rger.txt", "\xD6l.txt"},
+       {"note: entry names such as '\xC3\x84rger.txt' hold letters outside ASCII, which only the ANSI code page 1252"}},
+  };
+  for (const WarningCase& c : cases) {
+    HeaderSettings settings;
+    settings.run = c.run;
+    const std::vector<std::string> got = Warnings(settings, c.names);
+    std::string all;
+    for (const std::string& line : got) all += "\n  " + line;
+    EXPECT_EQ(got.size(), c.lines.size()) << c.name << ":" << all;
+    for (size_t i = 0; i < got.size() && i < c.lines.size(); ++i)
+      EXPECT_NE(got[i].find(c.lines[i]), std::string::npos) << c.name << ":" << all;
+  }
+}
+
 TEST(List, SettingsInWordsAndEntriesInWalkOrder) {
   HeaderSettings s;
   s.caption = "Demo \xC4";

@@ -265,6 +265,22 @@ class HostileNames(Sandbox):
                 self.assertFalse(os.path.exists(self.path("out.exe")))
 
 
+class CheckWarns(Sandbox):
+    def test_warnings_and_the_note_leave_the_exit_code_alone(self):
+        os.makedirs(self.path("src"))
+        for name in ("setup.exe", "\u00c4rger.txt", "\u00d6l.txt"):
+            with open(self.path("src", name), "wb") as f:
+                f.write(b"x")
+        self.pack("-o", "p.exe", "--run", "><install.exe|\"><\"", "src/.")
+        result = run(PACK, "check", self.path("p.exe"))
+        lines = result.stdout.splitlines()
+        self.assertEqual(len([line for line in lines if ": warning: " in line]), 2, result.stdout)
+        self.assertIn("'install.exe' is not in the package", result.stdout)
+        self.assertEqual(len([line for line in lines if ": note: entry names such as" in line]), 1, result.stdout)
+        self.assertTrue(lines[-1].endswith("the stub can extract every entry"), result.stdout)
+        self.assertEqual(run(PACK, "check", "-q", self.path("p.exe")).stdout, "")
+
+
 class Interrupted(Sandbox):
     def writing(self, process):
         """Whether the process holds its output open: a file in the sandbox

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "header.h"
 #include "source.h"
 
 namespace qelp {
@@ -19,5 +20,13 @@ std::string ListPackage(const ByteSource& package, const std::string& path,
 // every entry. `path` names the package in messages about its central
 // directory.
 std::vector<std::string> CheckPackage(const ByteSource& package, const std::string& path);
+
+// What `check` says beside the problems, which do not fail it: "warning:
+// ..." for a setting that will not do what it seems to, "note: ..." for
+// what is worth knowing. `names`: the entries as the stub walks them
+// (Windows-1252).
+std::vector<std::string> Warnings(const HeaderSettings& settings, const std::vector<std::string>& names);
+// The same for a package.
+std::vector<std::string> CheckWarnings(const ByteSource& package);
 
 }  // namespace qelp

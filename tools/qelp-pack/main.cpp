@@ -28,6 +28,9 @@ int RunCheck(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
   for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
+  if (!cl.pack.quiet) {
+    for (const std::string& w : qelp::CheckWarnings(package)) Say(stdout, cl.package + ": " + w);
+  }
   if (problems.empty() && !cl.pack.quiet) {
     const qelp::Signature signature = qelp::FindSignature(package);
     if (signature.present) Say(stdout, cl.package + ": " + qelp::SignatureInWords(signature));
