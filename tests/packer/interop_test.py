@@ -16,7 +16,7 @@ import time
 import unittest
 import zipfile
 
-from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run
+from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run, stored_archive
 
 PASSWORD = "Geheim-42"
 
@@ -218,6 +218,45 @@ class OtherWriters(Sandbox):
         self.assertEqual(run(PACK, "check", package).returncode, 0)
         self.assertEqual(read_with_zipfile(package, PASSWORD), self.contents)
         run("unzip", "-t", "-P", PASSWORD, package)
+
+
+class NamesFromOtherWriters(Sandbox):
+    def test_zip_codepage_reads_names_without_a_utf8_mark(self):
+        with open(self.path("dos.zip"), "wb") as f:
+            f.write(stored_archive([(b"\x9drsted.txt", b"cp850"), (b"plain.txt", b"ascii")]))
+        # option: (name in the package, what the summary says)
+        cases = [
+            ([], "\u00a5rsted.txt", "read as code page 437 (--zip-codepage)"),
+            (["--zip-codepage", "850"], "\u00d8rsted.txt", "read as code page 850 (--zip-codepage)"),
+        ]
+        for options, name, summary in cases:
+            with self.subTest(options=options):
+                result = run(PACK, "--stub", self.stub, "-f", "-o", "p.exe", "--zip", "dos.zip", *options, cwd=self.dir)
+                self.assertIn(summary, result.stdout)
+                self.assertEqual(sorted(read_with_zipfile(self.path("p.exe"))), sorted([name, "plain.txt"]))
+        for page, words in (("utf-8", "is not valid UTF-8"), ("1252", "holds '\\x9D' (U+009D), which Windows-1252")):
+            refused = self.pack("-f", "-o", "p.exe", "--zip", "dos.zip", "--zip-codepage", page, ok=False)
+            self.assertIn(words, refused.stderr)
+        with open(self.path("ascii.zip"), "wb") as f:
+            f.write(stored_archive([(b"plain.txt", b"ascii")]))
+        quiet = run(PACK, "--stub", self.stub, "-f", "-o", "p.exe", "--zip", "ascii.zip", "--zip-codepage", "850",
+                    cwd=self.dir)
+        self.assertNotIn("code page", quiet.stdout)
+
+    def test_decomposed_names_are_composed(self):
+        """macOS writes "\u00dc" as "U" and a combining diaeresis, in folders
+        and in archives alike."""
+        decomposed = "U\u0308bersicht \u00e7a\u0300.txt"
+        composed = "\u00dcbersicht \u00e7\u00e0.txt"
+        os.makedirs(self.path("src"))
+        with open(self.path("src", decomposed), "wb") as f:
+            f.write(b"x")
+        with zipfile.ZipFile(self.path("mac.zip"), "w") as z:
+            z.writestr(decomposed, b"x")
+        for name, inputs in (("folder.exe", ["src/."]), ("wrapped.exe", ["--zip", "mac.zip"])):
+            with self.subTest(name):
+                self.pack("-o", name, *inputs)
+                self.assertEqual(list(read_with_zipfile(self.path(name))), [composed])
 
 
 class HostileNames(Sandbox):

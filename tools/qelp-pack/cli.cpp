@@ -36,6 +36,11 @@ int Level(const std::string& value) {
   return std::stoi(value);
 }
 
+CodePage ZipCodePage(const std::string& value) {
+  if (const auto page = CodePageNamed(value)) return *page;
+  throw UsageError("--zip-codepage: '" + value + "' is none of 437, 850, 1252, utf-8");
+}
+
 Overwrite OverwriteMode(const std::string& value) {
   if (value == "ask") return Overwrite::Ask;
   if (value == "always") return Overwrite::Always;
@@ -97,13 +102,15 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
                             arg == "--dir" || arg == "--run" || arg == "--overwrite" || arg == "--level" ||
                             arg == "--stub" || arg == "--password-file" || arg == "-P" || arg == "--sign-cert" ||
                             arg == "--sign-key" || arg == "--sign-password-file" || arg == "--timestamp" ||
-                            arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command";
+                            arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command" ||
+                            arg == "--zip-codepage";
     if (!takesValue && !inlineValue.empty()) throw UsageError(arg + " takes no value");
     if (arg == "--") onlyInputs = true;
     else if (arg == "-h" || arg == "--help") cl.command = Command::kHelp;
     else if (arg == "--version") cl.command = Command::kVersion;
     else if (arg == "-o" || arg == "--output") o.output = value();
     else if (arg == "--zip") o.zipArchive = value();
+    else if (arg == "--zip-codepage") o.zipCodePage = ZipCodePage(value());
     else if (arg == "--caption") o.header.caption = HeaderText(value(), arg);
     else if (arg == "--dir") {
       o.header.dir = HeaderText(value(), arg);
@@ -139,6 +146,7 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
   if (o.output.empty()) throw UsageError("no output: give -o OUT.exe");
   if (o.zipArchive.empty() && o.inputs.empty()) throw UsageError("no input: give files and folders, or --zip ARCHIVE");
   if (!o.zipArchive.empty() && !o.inputs.empty()) throw UsageError("--zip takes the archive alone, without INPUTs");
+  if (o.zipCodePage && o.zipArchive.empty()) throw UsageError("--zip-codepage is for --zip");
   CheckSignOptions(cl);
   return cl;
 }
@@ -201,12 +209,18 @@ stub and ordinary ZIP tools can read.
 INPUTs are files and folders. A file is stored under its own name, a
 folder with everything in it under the folder's name; DIR/. stores DIR's
 contents at the top. Links are followed; empty folders are skipped (the
-package holds files only). Names must be Windows-1252 and safe on Windows.
+package holds files only). Names must be Windows-1252 and safe on Windows;
+letters written decomposed (as macOS writes them) are composed first.
 
   -o, --output OUT     the package to write (written beside OUT, then renamed)
   --zip ARCHIVE        wrap an existing ZIP archive instead of INPUTs; entry
                        data is copied, data descriptors and folder entries
-                       are rewritten, other methods, AES and Zip64 refused
+                       are rewritten, other methods, AES and Zip64 sizes
+                       refused
+  --zip-codepage 437|850|1252|utf-8
+                       what names without a UTF-8 mark are in (default: UTF-8
+                       where they are valid UTF-8, else 437); the summary
+                       says what was assumed where it mattered
   --caption TEXT       the caption of the package's window
   --dir DIR            the folder offered for extracting
   --temp-dir           offer the system's temporary folder

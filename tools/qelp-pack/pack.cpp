@@ -52,6 +52,13 @@ std::string Percent(uint64_t part, uint64_t whole) {
   return whole == 0 ? "100%" : std::to_string(part * 100 / whole) + "%";
 }
 
+// What --zip assumed of names without a UTF-8 mark, where it mattered.
+std::string NamesReadIn(const std::set<CodePage>& pages) {
+  std::string out;
+  for (CodePage page : pages) out += (out.empty() ? "" : " and ") + CodePageInWords(page);
+  return out.empty() ? "" : "; names without a UTF-8 mark read as " + out + " (--zip-codepage)";
+}
+
 }  // namespace
 
 std::string CheckedName(const std::string& utf8Name, const std::string& source) {
@@ -90,9 +97,11 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   if (o.sign.Wanted()) PrepareSigning(o.sign);
   if (o.sourceDateEpoch && !o.password.empty())
     reporter.Note("an encrypted package differs on every run: its encryption headers are random");
+  std::set<CodePage> pagesUsed;
   const std::vector<PlannedEntry> plan =
       o.zipArchive.empty() ? PlanFiles(o.inputs, o.output, reporter, o.sourceDateEpoch)
-                           : PlanWrap(o.zipArchive, !o.password.empty(), reporter, o.sourceDateEpoch);
+                           : PlanWrap(o.zipArchive, !o.password.empty(), reporter, o.sourceDateEpoch,
+                                      o.zipCodePage, &pagesUsed);
   if (plan.empty()) throw Failure("nothing to pack: the inputs hold no files");
   CheckClashes(plan);
 
@@ -121,7 +130,7 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   const uint64_t archive = zip.Offset() - StubSize - PackageHeaderSize;
   reporter.Summary(o.output + ": " + std::to_string(zip.Count()) + " files, " + std::to_string(original) +
                    " bytes; archive " + std::to_string(archive) + " bytes (" + Percent(archive, original) +
-                   "), package " + std::to_string(size) + " bytes" + signedInWords);
+                   "), package " + std::to_string(size) + " bytes" + signedInWords + NamesReadIn(pagesUsed));
 }
 
 }  // namespace qelp

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "compress.h"
+#include "cp1252.h"
 #include "encode.h"
 #include "header.h"
 #include "report.h"
@@ -25,6 +27,7 @@ struct PackOptions {
   std::string output;
   std::vector<std::string> inputs;
   std::string zipArchive;  // --zip instead of INPUTs
+  std::optional<CodePage> zipCodePage;  // of its names without a UTF-8 mark
   std::string stub;
   HeaderSettings header;   // texts in Windows-1252
   int level = kDefaultLevel;
@@ -46,8 +49,12 @@ std::string CheckedName(const std::string& utf8Name, const std::string& source);
 std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, const std::string& output,
                                     Reporter& reporter, std::optional<int64_t> latest = std::nullopt);
 // Failure for what the stub cannot extract and the packer cannot convert.
-// `latest`: entry times after it are stored as it.
+// `latest`: entry times after it are stored as it. `codePage`: what names
+// without a UTF-8 mark are in; `pagesUsed` gets each code page a name
+// outside ASCII was read in.
 std::vector<PlannedEntry> PlanWrap(const std::string& archive, bool encrypting, Reporter& reporter,
-                                   std::optional<int64_t> latest = std::nullopt);
+                                   std::optional<int64_t> latest = std::nullopt,
+                                   std::optional<CodePage> codePage = std::nullopt,
+                                   std::set<CodePage>* pagesUsed = nullptr);
 
 }  // namespace qelp

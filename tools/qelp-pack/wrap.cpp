@@ -76,13 +76,15 @@ PlannedEntry CopiedEntry(const std::shared_ptr<const FileSource>& archive, const
 }  // namespace
 
 std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Reporter& reporter,
-                                   std::optional<int64_t> latest) {
+                                   std::optional<int64_t> latest, std::optional<CodePage> codePage,
+                                   std::set<CodePage>* pagesUsed) {
   const auto archive = std::make_shared<const FileSource>(path);
   const auto dir = ReadCentralDirectory(*archive, path);
   if (!dir) throw Failure(path + ": no ZIP archive (no end of central directory record)");
   std::vector<PlannedEntry> plan;
   for (const CentralEntry& e : dir->entries) {
-    const std::string utf8 = WithoutDotComponents(e.NameUtf8());
+    const std::string utf8 = WithoutDotComponents(e.NameUtf8(codePage));
+    if (const auto page = e.NameCodePage(codePage); page && pagesUsed) pagesUsed->insert(*page);
     const std::string label = path + ": " + Printable(utf8);
     if (e.IsDirectory()) {
       reporter.Note("leaving out the folder entry " + label + " (folders are made as their files need them)");

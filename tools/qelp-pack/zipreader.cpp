@@ -91,11 +91,17 @@ bool CentralEntry::IsDirectory() const {
   return !rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\');
 }
 
-std::string CentralEntry::NameUtf8() const {
-  if (flags & kFlagUtf8) return rawName;
-  if (auto unicode = UnicodePath(*this)) return *unicode;
-  if (DecodeUtf8(rawName)) return rawName;
-  return Cp437ToUtf8(rawName);
+std::optional<CodePage> CentralEntry::NameCodePage(std::optional<CodePage> assumed) const {
+  const bool ascii = std::all_of(rawName.begin(), rawName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii || (flags & kFlagUtf8) || UnicodePath(*this)) return std::nullopt;
+  if (assumed) return assumed;
+  return DecodeUtf8(rawName) ? CodePage::kUtf8 : CodePage::k437;
+}
+
+std::string CentralEntry::NameUtf8(std::optional<CodePage> assumed) const {
+  if (auto unicode = UnicodePath(*this); unicode && !(flags & kFlagUtf8)) return *unicode;
+  const std::optional<CodePage> page = NameCodePage(assumed);
+  return page ? ToUtf8(rawName, *page) : rawName;
 }
 
 namespace {

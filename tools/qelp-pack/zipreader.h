@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1252.h"
 #include "source.h"
 #include "zipformat.h"
 
@@ -31,8 +32,12 @@ struct CentralEntry {
 
   bool IsDirectory() const;
   // The name in UTF-8: from the UTF-8 flag, the Unicode Path extra field,
-  // valid UTF-8 bytes, or else code page 437.
-  std::string NameUtf8() const;
+  // or else in the `assumed` code page; without one, valid UTF-8 bytes as
+  // they are and others in code page 437.
+  std::string NameUtf8(std::optional<CodePage> assumed = std::nullopt) const;
+  // The code page the name is read in: none when it says its own
+  // encoding (the flag or the extra field) or is ASCII, where none matters.
+  std::optional<CodePage> NameCodePage(std::optional<CodePage> assumed = std::nullopt) const;
 };
 
 struct CentralDirectory {
