@@ -51,6 +51,7 @@ class Deflater {
 
  private:
   DeflateBits LibdeflatePiece(const uint8_t* data, size_t count, bool final);
+  DeflateBits Zopfli(const uint8_t* data, size_t count, size_t window, bool final);
   int level_;
   libdeflate_compressor* compressor_ = nullptr;
 };
