@@ -180,8 +180,13 @@ class OtherWriters(Sandbox):
                 self.assertEqual(result.returncode, 1, result.stdout)
                 for words in expected:
                     self.assertIn(words, result.stdout)
-                listing = run(PACK, "list", package).stdout
-                self.assertIn("Header: none", listing)
+                # A walk stopped by a data descriptor misses entries that the
+                # central directory lists: list says so, and fails.
+                listing = run(PACK, "list", package, ok=False)
+                self.assertIn("Header: none", listing.stdout)
+                streamed = "data descriptor" in expected
+                self.assertEqual(listing.returncode, 1 if streamed else 0, listing.stderr)
+                self.assertEqual("is none the stub walks" in listing.stderr, streamed, listing.stderr)
 
     def test_wrapped_archives_pass_check_and_open_everywhere(self):
         for writer, (_, password, _) in self.WRITERS.items():

@@ -150,11 +150,16 @@ class DamagedPackages(Sandbox):
 
         # name: (change, the lines `test` must begin with, in order; the last is the summary)
         cases = [
+            # The local header changed, the central directory not: other
+            # tools still see the old value.
             ("the CRC-32 field", crc_flipped,
-             [big_entry("its data does not match its CRC-32"), "%d entries: 1 failed" % count]),
+             [big_entry("its data does not match its CRC-32"),
+              big_entry("its local header gives another CRC-32 than the central directory"),
+              "%d entries: 1 failed; 1 problem with the package" % count]),
             ("the size field", poke(at + 22, struct.pack("<I", len(big) + 1)),
              [big_entry("it decodes to %d bytes; its header says %d" % (len(big), len(big) + 1)),
-              "%d entries: 1 failed" % count]),
+              big_entry("its local header gives another size than the central directory"),
+              "%d entries: 1 failed; 1 problem with the package" % count]),
             ("a reserved block type", poke(data_at, b"\x07"),
              [big_entry("its deflated data is damaged: a block of the reserved type 3"), "%d entries: 1 failed" % count]),
             ("a method the stub does not know", poke(at + 8, struct.pack("<H", 12)),

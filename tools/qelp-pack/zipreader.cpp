@@ -112,6 +112,10 @@ void PlaceDirectory(CentralDirectory& dir, uint64_t recordedEnd, uint64_t size, 
                     const std::string& path) {
   if (size > recordedEnd)
     throw Failure(path + ": the end record gives a central directory larger than what precedes it");
+  // A Zip64 offset is 64 bits; one this far is no file's, and the
+  // correction must stay a signed 64-bit number.
+  if (recordedOffset >= uint64_t{1} << 62)
+    throw Failure(path + ": the end record gives the central directory an offset past any file");
   dir.offset = recordedEnd - size;
   dir.correction = static_cast<int64_t>(dir.offset) - static_cast<int64_t>(recordedOffset);
 }

@@ -89,14 +89,14 @@ Bytes ZipWriter::LocalHeader(const ZipEntry& e, uint32_t compressedSize) const {
 // The package as it would be with `more` bytes added to the entry, its
 // central header and the end records.
 void ZipWriter::CheckLimit(uint64_t more) const {
-  const uint64_t central = CentralHeaderSize + name_.size() + UnicodePathExtra(name_).size();
-  if (offset_ + more + central_.size() + central + EndRecordsSize(count_) > sizeLimit_)
+  if (offset_ + more + central_.size() + centralHeaderSize_ + EndRecordsSize(count_) > sizeLimit_)
     throw Failure("the package would grow past " + std::to_string(sizeLimit_) + " bytes at " + Cp1252ToUtf8(name_) +
                   "; the stub reads packages below 2 GiB only");
 }
 
 void ZipWriter::BeginEntry(const ZipEntry& e) {
   name_ = e.name;
+  centralHeaderSize_ = CentralHeaderSize + e.name.size() + UnicodePathExtra(e.name).size();
   headerOffset_ = offset_;
   headerPosition_ = out_.Position();
   const Bytes header = LocalHeader(e, 0);

@@ -68,6 +68,7 @@ class ZipWriter {
   uint64_t headerPosition_ = 0;  // the same in the sink
   uint64_t dataStart_ = 0;
   std::string name_;
+  uint64_t centralHeaderSize_ = 0;  // of the entry being written
 };
 
 // DOS date and time in UTC, whatever the packing machine's time zone,
