@@ -22,7 +22,7 @@ import zipfile
 from packer_support import PACK, Sandbox, run
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-from harness import EXIT, SELECTION_LIST, START, WineTestCase, stub_path, wine_path  # noqa: E402
+from harness import SELECTION_LIST, START, WineTestCase, stub_path, wine_path  # noqa: E402
 
 COUNT = int(os.environ.get("QELP_ENTRIES", "100000"))
 CAPTION = "Many entries"
@@ -81,23 +81,26 @@ class StubExtractsEveryEntry(WineTestCase):
         package = os.path.join(self.work, "many.exe")
         pack(source, package, "--stub", stub_path(), "--dir", wine_path(target))
         with self.run_program(package) as app:
-            app.step("timeout", "3600000")
+            app.step("timeout", 3600000)
             started = time.time()
             app.window(CAPTION)
-            items, visible = app.items(SELECTION_LIST)
-            listed = time.time()
-            self.assertTrue(visible)
-            self.assertEqual(len(items), COUNT)
-            self.assertEqual(items[-1][0], name_of(COUNT - 1))
+            shown = time.time()
+            # The last items only: reading back all 100,000 through the
+            # driver takes six minutes, the stub's own filling seconds.
+            reply = app.step("list", SELECTION_LIST, COUNT - 2)
+            self.assertTrue(reply["visible"])
+            self.assertEqual(int(reply["count"]), COUNT)
+            last = [line["text"] for line in reply.data if line.kind == "item"]
+            self.assertEqual(last, [name_of(COUNT - 2), name_of(COUNT - 1)])
             clicked = time.time()
             self.assertEqual(app.click(START)["caption"], "Ready")
             done = time.time()
-            sys.stderr.write("\n%d entries: window and list read back in %.1f s, Start to Ready in %.1f s (%.2f ms an "
-                             "entry)\n" % (COUNT, listed - started, done - clicked, (done - clicked) * 1000 / COUNT))
+            sys.stderr.write("\n%d entries: the window with its list in %.1f s, Start to Ready in %.1f s (%.2f ms an "
+                             "entry)\n" % (COUNT, shown - started, done - clicked, (done - clicked) * 1000 / COUNT))
+            box = app.msgbox()
+            self.assertEqual((box["caption"], box["text"]), ("Ready", "Alle Files sind entpackt ."))
             app.click(1)
-            app.step("wait-gone")
-            app.click(EXIT)
-            app.wait_exit()
+            self.assertEqual(app.wait_exit(), 0, "the dialog closes after a complete run")
         found = 0
         for folder, _, names in os.walk(target):
             for name in names:

@@ -212,7 +212,8 @@ contents at the top. Links are followed; empty folders are skipped (the
 package holds files only). Names must be Windows-1252 and safe on Windows;
 letters written decomposed (as macOS writes them) are composed first.
 
-  -o, --output OUT     the package to write (written beside OUT, then renamed)
+  -o, --output OUT     the package to write (written unnamed beside OUT, and
+                       given its name when complete)
   --zip ARCHIVE        wrap an existing ZIP archive instead of INPUTs; entry
                        data is copied, data descriptors and folder entries
                        are rewritten, other methods, AES and Zip64 sizes
