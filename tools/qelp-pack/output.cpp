@@ -71,8 +71,8 @@ std::string FreeName(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  fd_ = OpenUnnamed(path);
+OutputFile::OutputFile(const std::string& path, bool unnamed) : path_(path) {
+  fd_ = unnamed ? OpenUnnamed(path) : -1;
   if (fd_ < 0) {
     std::string pattern = path + ".tmp-XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);

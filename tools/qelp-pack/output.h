@@ -13,7 +13,9 @@ namespace qelp {
 
 class OutputFile : public Sink {
  public:
-  explicit OutputFile(const std::string& path);
+  // `unnamed`: try O_TMPFILE first (tests turn it off to reach the way
+  // other file systems take).
+  explicit OutputFile(const std::string& path, bool unnamed = true);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
