@@ -47,7 +47,8 @@ std::string EntryLabel(const WalkedEntry& e) {
   return "entry '" + Printable(Cp1252ToUtf8(e.name)) + "' at offset " + std::to_string(e.offset);
 }
 
-std::vector<std::string> Disagreements(const std::vector<WalkedEntry>& walked, const std::vector<CentralEntry>& central) {
+std::vector<std::string> Disagreements(const std::vector<WalkedEntry>& walked,
+                                       const std::vector<CentralEntry>& central) {
   std::vector<std::string> out;
   if (walked.size() != central.size())
     out.push_back("the stub walks " + std::to_string(walked.size()) + " entries; the central directory lists " +

@@ -16,7 +16,8 @@ namespace qelp {
 // One line per disagreement, in words: the counts, an entry only one side
 // has (by its local header's offset), a name, CRC-32 or size that differs,
 // and the order. Empty when both list the same entries alike.
-std::vector<std::string> Disagreements(const std::vector<WalkedEntry>& walked, const std::vector<CentralEntry>& central);
+std::vector<std::string> Disagreements(const std::vector<WalkedEntry>& walked,
+                                       const std::vector<CentralEntry>& central);
 
 // The package's central directory read and compared with `walk`: the
 // disagreements, or why there is no directory to compare with. `padded`:

@@ -30,7 +30,8 @@ struct Shape {
 
 // The shape of a whole raw deflate stream, read by zlib's inflate stopping
 // at the end of every block (Z_BLOCK): there it reports the bits it left
-// unused of the last byte it took, and whether the block was the last. Only our own compressor's output comes here: damage is a fault.
+// unused of the last byte it took, and whether the block was the last. Only our own compressor's output comes here:
+// damage is a fault.
 Shape ShapeOf(const Bytes& stream) {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw Failure("out of memory");

@@ -173,8 +173,10 @@ class Reader {
       Compressed c;
       const uint8_t* data = input->data() + window;
       const size_t count = input->size() - window;
-      if (whole) c.whole = deflater.Whole(data, count);
-      else c.bits = deflater.Piece(data, count, window, final);
+      if (whole)
+        c.whole = deflater.Whole(data, count);
+      else
+        c.bits = deflater.Piece(data, count, window, final);
       return c;
     });
   }

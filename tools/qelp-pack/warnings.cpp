@@ -27,8 +27,8 @@ bool InPackage(const std::string& path, const std::vector<std::string>& names) {
   const std::string wanted = Comparable(path);
   return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
     const std::string n = Comparable(name);
-    return n == wanted || (n.size() > wanted.size() && n.compare(0, wanted.size(), wanted) == 0 &&
-                           n[wanted.size()] == '\\');
+    return n == wanted ||
+           (n.size() > wanted.size() && n.compare(0, wanted.size(), wanted) == 0 && n[wanted.size()] == '\\');
   });
 }
 
@@ -38,8 +38,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 
 // The stub starts the program with ShellExecute and looks at no answer:
 // a program that is not there starts nothing and says nothing.
-void ProgramWarnings(const std::string& program, const std::vector<std::string>& names,
-                     std::vector<std::string>& out) {
+void ProgramWarnings(const std::string& program, const std::vector<std::string>& names, std::vector<std::string>& out) {
   if (program.compare(0, 2, kPlaceholder) != 0) return;
   const std::string name = program.substr(2);
   if (name.empty() || InPackage(name, names)) return;
@@ -54,11 +53,13 @@ void ProgramWarnings(const std::string& program, const std::vector<std::string>&
 void ParameterWarnings(const std::string& run, const std::string& program, const std::string& parameters,
                        std::vector<std::string>& out) {
   if (run.find("><\"") != std::string::npos)
-    out.push_back("warning: the run command has \"><\" right before a quote: the target folder ends in a "
-                  "backslash, and the program reads \\\" as a quote inside its argument; write \"><.\" instead");
+    out.push_back(
+        "warning: the run command has \"><\" right before a quote: the target folder ends in a "
+        "backslash, and the program reads \\\" as a quote inside its argument; write \"><.\" instead");
   std::string bare = program;
   while (!bare.empty() && (bare.back() == ' ' || bare.back() == '"')) bare.pop_back();
-  if ((EndsWithNoCase(bare, ".bat") || EndsWithNoCase(bare, ".cmd")) && parameters.find(kPlaceholder) != std::string::npos)
+  if ((EndsWithNoCase(bare, ".bat") || EndsWithNoCase(bare, ".cmd")) &&
+      parameters.find(kPlaceholder) != std::string::npos)
     out.push_back("warning: the run command passes the target folder (\"><\") to the batch file " + Quoted(bare) +
                   ": cmd.exe runs it, and obeys characters such as & ^ % in the folder's name, which the user "
                   "may type");
