@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "agreement.h"
 #include "cp1252.h"
 #include "header.h"
 #include "signature.h"
@@ -178,10 +179,6 @@ std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const 
   return Verdict(d, result, failure, h);
 }
 
-std::string Label(const WalkedEntry& e) {
-  return "entry '" + Printable(Cp1252ToUtf8(e.name)) + "' at offset " + std::to_string(e.offset);
-}
-
 }  // namespace
 
 TestResult TestPackage(const ByteSource& file, const std::string& password) {
@@ -200,7 +197,7 @@ TestResult TestPackage(const ByteSource& file, const std::string& password) {
   result.entries = walk.entries.size();
   for (const WalkedEntry& e : walk.entries) {
     const std::string problem = EntryProblem(package, e, password, result.bytes);
-    if (!problem.empty()) result.failures.push_back(Label(e) + ": " + problem);
+    if (!problem.empty()) result.failures.push_back(EntryLabel(e) + ": " + problem);
   }
   if (walk.entries.empty() && walk.end != WalkEnd::kEmptyName)
     result.problems.push_back("no entry at the archive's start (offset " + std::to_string(start.archiveBase) +
@@ -208,6 +205,12 @@ TestResult TestPackage(const ByteSource& file, const std::string& password) {
   else if (!walk.EndsCleanly())
     result.problems.push_back("the walk ends at " + walk.EndInWords() +
                               ", not at the central directory: the package may be cut short");
+  // A walk that ends elsewhere has told of a cut package already; one
+  // that ends well must meet a central directory that agrees with it.
+  if (walk.EndsCleanly()) {
+    const std::vector<std::string> central = CentralDirectoryProblems(package, walk, "the archive", signature.present);
+    result.problems.insert(result.problems.end(), central.begin(), central.end());
+  }
   return result;
 }
 
