@@ -3,6 +3,7 @@
 // plus CRC-32; and the CRC-32 alone beside zlib's and libdeflate's.
 // Figures, not pass/fail: MB/s of decoded output (10^6 bytes), best of
 // rounds that take turns between the decoders, and ratios ours / peer.
+// Last, how often our decoder asks the heap for memory per entry.
 //
 // Usage: inflate_bench FILE...   (each file is deflated by zlib -6 and by
 // libdeflate -9; every stream is decoded by all three)
@@ -119,6 +120,36 @@ uint32_t Libdeflate(libdeflate_decompressor* d, const Bytes& stream, Bytes& out,
   return crc ? libdeflate_crc32(0, out.data(), out.size()) : 0;
 }
 
+// MemAlloc calls per entry: each file cut into entries of a few sizes, as a
+// package of its pieces would hold them (up to 100 of each size), each
+// entry deflated by zlib -6 and decoded on its own; small entries once
+// more with zlib's fixed codes only, as small files often are.
+void AllocationRows(const Bytes& original, const std::string& base) {
+  const size_t whole = original.size();
+  const struct {
+    size_t size;
+    int strategy;
+  } kinds[] = {{100, Z_FIXED}, {100, Z_DEFAULT_STRATEGY}, {1000, Z_DEFAULT_STRATEGY},
+               {10000, Z_DEFAULT_STRATEGY}, {100000, Z_DEFAULT_STRATEGY}, {whole, Z_DEFAULT_STRATEGY}};
+  for (const auto& kind : kinds) {
+    uint64_t entries = 0;
+    uint64_t calls = 0;
+    for (size_t at = 0; at < whole && entries < 100; at += kind.size) {
+      const size_t n = std::min(whole - at, kind.size);
+      const Bytes stream = ZlibRawDeflate(original.data() + at, n, 6, kind.strategy);
+      uint64_t total = 0;
+      const uint64_t before = MemAllocCalls;
+      Ours(stream, false, total);
+      calls += MemAllocCalls - before;
+      ++entries;
+    }
+    std::string name = base + (kind.size == whole ? ", whole" : ", " + std::to_string(kind.size) + " bytes");
+    if (kind.strategy == Z_FIXED) name += ", fixed codes";
+    std::printf("%-34s %8llu %10.1f\n", name.c_str(), static_cast<unsigned long long>(entries),
+                static_cast<double>(calls) / static_cast<double>(entries));
+  }
+}
+
 void Row(const std::string& name, double bytes, double ours, double zlib, double libdeflate) {
   const double mb = bytes / 1e6;
   std::printf("%-34s %8.0f %8.0f %10.0f %9.2f %9.2f\n", name.c_str(), mb / ours, mb / zlib, mb / libdeflate,
@@ -179,5 +210,11 @@ int main(int argc, char** argv) {
               "ours/libd");
   Row("largest file", static_cast<double>(largest.size()), t[0], t[1], t[2]);
   std::printf("(ours/peer = peer time / our time: above 1, ours is faster)\n");
+
+  std::printf("\n%-34s %8s %10s\n", "MemAlloc calls, zlib -6 entries", "entries", "per entry");
+  for (int i = 1; i < argc; ++i) {
+    std::string base = argv[i];
+    AllocationRows(ReadFile(argv[i]), base.substr(base.find_last_of('/') + 1));
+  }
   return reg == 0x12345678 ? 3 : 0;  // keeps the CRC loops from being dropped
 }
