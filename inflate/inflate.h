@@ -71,8 +71,15 @@ constexpr uint8_t OpInvalid = 99;
 // the SubTable of the entry just before the table (tables[-1]).
 using TableChain = CodeEntry*;
 
-int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base, const uint8_t* extra,
-                     CodeEntry*& table, TableChain& chain, int32_t& bits);
+// Builds the tables of the code given by lengths[0..symbols-1]: symbols
+// below plainSymbols decode to themselves, each later one to base and extra
+// (indexed from plainSymbols). rootBits asks for the root's index bits and
+// receives what it got. 0 for a complete code (or one of a single 1-bit
+// code), 1 for another incomplete code (the tables are built all the same),
+// 2 for an oversubscribed one (nothing built). The tables are added to
+// chain, which FreeDecodeTables releases.
+int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSymbols, const uint16_t* base,
+                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits);
 int FreeDecodeTables(TableChain head);
 
 // The caller's two ends. Refill fills up to capacity bytes and returns how
