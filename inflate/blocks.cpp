@@ -204,6 +204,13 @@ struct FastBits {
   uint32_t Peek(uint32_t skip, uint32_t n) const {
     return static_cast<uint32_t>(buffer >> skip) & ((1u << n) - 1);
   }
+  // Takes a code of codeBits and the extra bits behind it in one shift;
+  // returns the extra bits.
+  uint32_t TakeExtra(uint32_t codeBits, uint32_t extraBits) {
+    const uint32_t extra = Peek(codeBits, extraBits);
+    Drop(codeBits + extraBits);
+    return extra;
+  }
 };
 
 // Follows sub-tables from a root entry; the bits for a whole code of up to
@@ -262,99 +269,156 @@ void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* ta
   }
 }
 
-// Decodes symbols while the input and the window leave room; Continue when
-// they no longer do, with the whole bytes it read ahead given back.
-int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDistances, const CodeEntry* lt,
-              const CodeEntry* dt, int32_t lb, int32_t db) {
+// A block's codes as the fast path looks them up: the flat tables first,
+// the decoding tables for codes longer than those resolve.
+struct FastCodeTables {
+  const uint32_t* literals;
+  const uint32_t* distances;
+  const CodeEntry* literalTable;
+  const CodeEntry* distanceTable;
+  BitWord literalMask;
+  BitWord distanceMask;
+
+  uint32_t LiteralEntry(const FastBits& b) const { return literals[b.buffer & ((1u << PackedLiteralBits) - 1)]; }
+};
+
+// What one refill covers: the only place where the word width shows. A
+// refill makes at least WordBits - 8 bits takeable (56 or 24), and all
+// WordBits bits of the buffer are input, so a lookup may see past them.
+// - 64 bits: a whole match (a length code and its extra bits, 15 + 5, and
+//   a distance code and its extra bits, 15 + 13: 48 bits) or three
+//   literals of the flat table (33 bits); the next entry, looked up with
+//   the 16 or more bits still in the buffer, is good after the refill.
+// - 32 bits: a length code with its extra bits (20), or a distance code
+//   (15), or its extra bits (13), or one literal; the next entry is looked
+//   up again after each refill.
+constexpr bool WideRefill = WordBits >= 64;
+constexpr uint32_t LiteralsPerRefill = WideRefill ? 3 : 1;
+
+// After the refill that starts a round: the entry looked up ahead, or the
+// same lookup again where the look-ahead may have lacked bits.
+inline uint32_t EntryAfterRefill(const FastCodeTables& codes, const FastBits& b, uint32_t ahead) {
+  return WideRefill ? ahead : codes.LiteralEntry(b);
+}
+
+inline void RefillBeforeDistance(FastBits& b) {
+  if (!WideRefill) b.Refill();
+}
+
+inline uint32_t TakeDistanceExtra(FastBits& b, uint32_t codeBits, uint32_t extraBits) {
+  if (!WideRefill) {
+    b.Drop(codeBits);
+    b.Refill();
+    codeBits = 0;
+  }
+  return b.TakeExtra(codeBits, extraBits);
+}
+
+// A decoded symbol: its Op, the bits of its code not yet dropped, Value.
+struct Symbol {
+  uint32_t op;
+  uint32_t bits;
+  uint32_t value;
+};
+
+inline Symbol Unpack(uint32_t e) { return {(e >> 8) & 0xFF, e & 0xFF, e >> 16}; }
+inline Symbol FromTables(const CodeEntry* t) { return {t->Op, t->Bits, t->Value}; }
+
+// The literal/length symbol of flat entry e, from the tables when its code
+// is longer than the flat table resolves.
+inline Symbol LiteralOrLength(const FastCodeTables& codes, FastBits& b, uint32_t e) {
+  if (((e >> 8) & 0xFF) != OpUseTables) return Unpack(e);
+  return FromTables(FastWalk(b, &codes.literalTable[b.buffer & codes.literalMask]));
+}
+
+// The distance symbol at the buffer, from the tables when its code is
+// longer than the flat table resolves or invalid.
+inline Symbol Distance(const FastCodeTables& codes, FastBits& b) {
+  const uint32_t e = codes.distances[b.buffer & ((1u << PackedDistanceBits) - 1)];
+  if (((e >> 8) & 0xFF) <= OpLiteral) return Unpack(e);
+  return FromTables(FastWalk(b, &codes.distanceTable[b.buffer & codes.distanceMask]));
+}
+
+// Leaves the fast path: the whole bytes read ahead that are still in the
+// input buffer go back, so what stays in the bit buffer is at most what the
+// careful path had loaded.
+void HandBack(InflateState& s, FastBits b, uint32_t pos) {
   const uint8_t* const start = s.InputBuffer;
+  uint32_t back = b.count >> 3;
+  if (back > static_cast<uint32_t>(b.in - start)) back = static_cast<uint32_t>(b.in - start);
+  b.in -= back;
+  b.count -= back * 8;
+  s.BitBuffer = static_cast<uint32_t>(b.buffer & ((static_cast<BitWord>(1) << b.count) - 1));
+  s.BitCount = static_cast<uint16_t>(b.count);
+  s.InputPos = static_cast<uint16_t>(b.in - start);
+  s.WindowPos = static_cast<uint16_t>(pos);
+}
+
+// Literals, lengths and distances of a Huffman block (RFC 1951, 3.2.5)
+// while the input and the window leave room for a longest symbol: at least
+// 16 input bytes buffered, and a longest match below the end of the
+// window. Continue when they no longer do, with the whole bytes it read
+// ahead given back; the end of block or the block's first fault otherwise.
+int FastCodes(InflateState& s, const FastCodeTables codes) {
   const uint8_t* const inEnd = s.InputBuffer + s.InputCount;
   FastBits b = {s.BitBuffer, s.BitCount, s.InputBuffer + s.InputPos};
   uint8_t* const window = s.Window;
   uint32_t pos = s.WindowPos;
-  const BitWord literalMask = BitMask[lb];
-  const BitWord distanceMask = BitMask[db];
   const uint32_t wrappedHistory = s.WindowWrapped ? MaxDistance : 0;  // the fast path never flushes
-  const BitWord literalIndex = (1u << PackedLiteralBits) - 1;
   int result = Continue;
 
   // The entry of the next symbol is looked up as soon as the bits of the
-  // one before are dropped, so its load overlaps the work on that one: a
-  // 64-bit buffer still holds at least 16 real input bits then, as a match
-  // takes at most 48 of the 56 a refill guarantees.
+  // one before are dropped, so its load overlaps the work on that one.
   if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
-  uint32_t e = packed[b.buffer & literalIndex];
+  uint32_t e = codes.LiteralEntry(b);
   while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
     b.Refill();  // leaves the bits e was looked up with as they are
-    if (WordBits < 64) e = packed[b.buffer & literalIndex];
+    e = EntryAfterRefill(codes, b, e);
     if (IsPackedLiteral(e)) {
-      // Literals come in runs: up to three fit in one refill of 64 bits,
-      // one in 32.
+      // Literals come in runs: as many as one refill covers, in a row. Written
+      // out: as a loop or a function this loop ran 5-10% slower (GCC 12 -O2,
+      // where registers went).
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
-      if (WordBits < 64 || !IsPackedLiteral(e)) continue;
+      e = codes.LiteralEntry(b);
+      if (LiteralsPerRefill < 2 || !IsPackedLiteral(e)) continue;
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
-      if (!IsPackedLiteral(e)) continue;
+      e = codes.LiteralEntry(b);
+      if (LiteralsPerRefill < 3 || !IsPackedLiteral(e)) continue;
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
+      e = codes.LiteralEntry(b);
       continue;
     }
-    uint32_t op = (e >> 8) & 0xFF;
-    uint32_t codeBits = e & 0xFF;
-    uint32_t value = e >> 16;
-    if (op == OpUseTables) {  // a code longer than the flat table: walk the tables
-      const CodeEntry* t = FastWalk(b, &lt[b.buffer & literalMask]);
-      op = t->Op;
-      codeBits = t->Bits;
-      value = t->Value;
-    }
-    if (op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
-      if (op == OpInvalid) {
+    const Symbol code = LiteralOrLength(codes, b, e);
+    if (code.op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
+      if (code.op == OpInvalid) {
         result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
         break;
       }
-      b.Drop(codeBits);
-      if (op == OpEndOfBlock) {
+      b.Drop(code.bits);
+      if (code.op == OpEndOfBlock) {
         result = InflateOk;
         break;
       }
-      window[pos++] = static_cast<uint8_t>(value);
-      e = packed[b.buffer & literalIndex];
+      window[pos++] = static_cast<uint8_t>(code.value);
+      e = codes.LiteralEntry(b);
       continue;
     }
-    // A length: its code and extra bits dropped in one shift.
-    const uint32_t n = value + b.Peek(codeBits, op);
-    b.Drop(codeBits + op);
+    const uint32_t n = code.value + b.TakeExtra(code.bits, code.op);
 
-    if (!dt) {
+    if (!codes.distanceTable) {
       result = Fail(s, InflateFailure::NoTable, InflateDataError);
       break;
     }
-    if (WordBits < 64) b.Refill();  // a 32-bit buffer holds a code and its extra bits, not a whole match
-    e = packedDistances[b.buffer & ((1u << PackedDistanceBits) - 1)];
-    op = (e >> 8) & 0xFF;
-    codeBits = e & 0xFF;
-    value = e >> 16;
-    if (op > OpLiteral) {  // a code longer than the flat table, or an invalid one
-      const CodeEntry* t = FastWalk(b, &dt[b.buffer & distanceMask]);
-      if (t->Op == OpInvalid) {
-        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
-        break;
-      }
-      op = t->Op;
-      codeBits = t->Bits;
-      value = t->Value;
+    RefillBeforeDistance(b);
+    const Symbol distance = Distance(codes, b);
+    if (distance.op == OpInvalid) {
+      result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+      break;
     }
-    if (WordBits < 64) {  // 32 bits hold the distance code or its extra bits, not both
-      b.Drop(codeBits);
-      b.Refill();
-      codeBits = 0;
-    }
-    const uint32_t dist = value + b.Peek(codeBits, op);
-    b.Drop(codeBits + op);
+    const uint32_t dist = distance.value + TakeDistanceExtra(b, distance.bits, distance.op);
 
     // The source, in this round of the window or, taken modulo its size, in
     // the one before: whether a distance reaches past the current position
@@ -365,7 +429,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
       break;
     }
     // The next entry is looked up before the copy, so the load overlaps it.
-    e = packed[b.buffer & literalIndex];
+    e = codes.LiteralEntry(b);
     if (from + n <= InflateWindowSize) {
       CopyMatchBytes(window + pos, window + from, n, dist <= pos ? dist : MaxDistance - dist);
       pos += n;
@@ -376,16 +440,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
     }
   }
 
-  // Give back the whole bytes read ahead that are still in the input buffer;
-  // what stays is at most what the careful path had loaded.
-  uint32_t back = b.count >> 3;
-  if (back > static_cast<uint32_t>(b.in - start)) back = static_cast<uint32_t>(b.in - start);
-  b.in -= back;
-  b.count -= back * 8;
-  s.BitBuffer = static_cast<uint32_t>(b.buffer & ((static_cast<BitWord>(1) << b.count) - 1));
-  s.BitCount = static_cast<uint16_t>(b.count);
-  s.InputPos = static_cast<uint16_t>(b.in - start);
-  s.WindowPos = static_cast<uint16_t>(pos);
+  HandBack(s, b, pos);
   return result;
 }
 
@@ -400,8 +455,9 @@ int InflateCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int3
   if (!lt) return Fail(s, InflateFailure::NoTable, InflateDataError);
   BuildPackedTable(s.PackedLiterals, PackedLiteralBits, lt, lb);
   BuildPackedTable(s.PackedDistances, PackedDistanceBits, dt, db);
+  const FastCodeTables codes = {s.PackedLiterals, s.PackedDistances, lt, dt, BitMask[lb], BitMask[db]};
   for (;;) {
-    int result = FastCodes(s, s.PackedLiterals, s.PackedDistances, lt, dt, lb, db);
+    int result = FastCodes(s, codes);
     if (result != Continue) return result;
     result = CarefulSymbol(s, lt, dt, lb, db);
     if (result != Continue) return result;
