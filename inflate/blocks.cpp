@@ -453,9 +453,10 @@ int FastCodes(InflateState& s, const FastCodeTables codes) {
 // input.
 int InflateCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
   if (!lt) return Fail(s, InflateFailure::NoTable, InflateDataError);
-  BuildPackedTable(s.PackedLiterals, PackedLiteralBits, lt, lb);
-  BuildPackedTable(s.PackedDistances, PackedDistanceBits, dt, db);
-  const FastCodeTables codes = {s.PackedLiterals, s.PackedDistances, lt, dt, BitMask[lb], BitMask[db]};
+  InflateWorkspace& w = *s.Workspace;
+  BuildPackedTable(w.PackedLiterals, PackedLiteralBits, lt, lb);
+  BuildPackedTable(w.PackedDistances, PackedDistanceBits, dt, db);
+  const FastCodeTables codes = {w.PackedLiterals, w.PackedDistances, lt, dt, BitMask[lb], BitMask[db]};
   for (;;) {
     int result = FastCodes(s, codes);
     if (result != Continue) return result;
@@ -499,26 +500,28 @@ int InflateStored(InflateState& s) {
   return InflateOk;
 }
 
-// The fixed codes of RFC 1951, 3.2.6, built on an entry's first fixed block
-// and kept for its later ones. The distance code has 30 codes of 5 bits, so
-// it is incomplete by design and its two unused patterns are invalid.
+// The fixed codes of RFC 1951, 3.2.6, built into the workspace at its first
+// fixed block and kept for every later one. The distance code has 30 codes
+// of 5 bits, so it is incomplete by design and its two unused patterns are
+// invalid.
 int InflateFixed(InflateState& s) {
-  if (!s.FixedLiteralTable) {
+  InflateWorkspace& w = *s.Workspace;
+  if (!w.FixedLiteralTable) {
     uint16_t lengths[288];
     int i = 0;
     for (; i < 144; ++i) lengths[i] = 8;
     for (; i < 256; ++i) lengths[i] = 9;
     for (; i < 280; ++i) lengths[i] = 7;
     for (; i < 288; ++i) lengths[i] = 8;
-    s.FixedLiteralBits = 7;
-    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, s.FixedLiteralTable, s.FixedChain,
-                     s.FixedLiteralBits);
+    w.FixedLiteralBits = 7;
+    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, w.FixedLiteralTable, w.FixedChain,
+                     w.FixedLiteralBits, &w.FixedTables);
     for (i = 0; i < 30; ++i) lengths[i] = 5;
-    s.FixedDistanceBits = 5;
-    BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, s.FixedDistanceTable, s.FixedChain,
-                     s.FixedDistanceBits);
+    w.FixedDistanceBits = 5;
+    BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, w.FixedDistanceTable, w.FixedChain,
+                     w.FixedDistanceBits, &w.FixedTables);
   }
-  return InflateCodes(s, s.FixedLiteralTable, s.FixedDistanceTable, s.FixedLiteralBits, s.FixedDistanceBits);
+  return InflateCodes(s, w.FixedLiteralTable, w.FixedDistanceTable, w.FixedLiteralBits, w.FixedDistanceBits);
 }
 
 namespace {
@@ -570,6 +573,10 @@ int ReadCodeLengths(InflateState& s, const CodeEntry* table, int32_t bits, uint1
 
 }  // namespace
 
+// A dynamic block (RFC 1951, 3.2.7): the code-length code, then the
+// literal/length and distance codes it sends. Their tables are built in
+// the workspace's room for one block's tables, which the next dynamic
+// block takes over.
 int InflateDynamic(InflateState& s) {
   uint32_t nl, nd, nb;
   if (!ReadBits(s, 5, nl) || !ReadBits(s, 5, nd) || !ReadBits(s, 4, nb)) return Exhausted(s);
@@ -584,12 +591,14 @@ int InflateDynamic(InflateState& s) {
     length[CodeLengthOrder[j]] = static_cast<uint16_t>(value);
   }
 
+  TableSpace& space = s.Workspace->BlockTables;
+  space.Used = 0;
   static const uint16_t noBase[31] = {};
   static const uint8_t noExtra[31] = {};
   int32_t bits = 7;
   CodeEntry* codeLengthTable;
   TableChain codeLengthChain = nullptr;
-  int r = BuildDecodeTable(length, 19, 19, noBase, noExtra, codeLengthTable, codeLengthChain, bits);
+  int r = BuildDecodeTable(length, 19, 19, noBase, noExtra, codeLengthTable, codeLengthChain, bits, &space);
   if (r != InflateOk) {
     FreeDecodeTables(codeLengthChain);
     return TableFailure(s, r);
@@ -597,12 +606,13 @@ int InflateDynamic(InflateState& s) {
   r = ReadCodeLengths(s, codeLengthTable, bits, length, nl + nd);
   FreeDecodeTables(codeLengthChain);
   if (r != InflateOk) return r;
+  space.Used = 0;  // the code-length code is done with
 
   int32_t lbits = 9;
   CodeEntry* literalTable;
   TableChain literalChain = nullptr;
   r = BuildDecodeTable(length, static_cast<uint16_t>(nl), 257, LengthBase, LengthExtra, literalTable, literalChain,
-                       lbits);
+                       lbits, &space);
   if (r != InflateOk) {
     FreeDecodeTables(literalChain);
     return TableFailure(s, r);
@@ -611,7 +621,7 @@ int InflateDynamic(InflateState& s) {
   CodeEntry* distanceTable = nullptr;
   TableChain distanceChain = nullptr;
   r = BuildDecodeTable(length + nl, static_cast<uint16_t>(nd), 0, DistanceBase, DistanceExtra, distanceTable,
-                       distanceChain, dbits);
+                       distanceChain, dbits, &space);
   if (r == InflateBadCode) {  // an incomplete distance code is fine
     FreeDecodeTables(literalChain);
     return TableFailure(s, r);
@@ -639,40 +649,64 @@ int InflateBlock(InflateState& s, bool& last) {
   }
 }
 
-// ---- the driver -------------------------------------------------------------
+// ---- the workspace and the driver --------------------------------------------
 
-void InflateBegin(InflateState& s, const InflateIo& io) {
-  FillBytes(&s, 0, sizeof s);
-  s.Io = io;
+namespace {
+
+// The fixed literal/length code takes a root of 7 bits (128 entries) and 76
+// sub-tables of 1 bit and 28 of 2 for its 8- and 9-bit codes: 392 entries
+// and 105 chain links; the fixed distance code 32 entries and a link.
+constexpr uint32_t FixedTableEntries = 392 + 105 + 32 + 1;
+// The literal/length and distance tables of one dynamic block. With roots
+// of 9 and 6 bits and codes of up to 15 bits, as encoders write them, they
+// take about half of this: the most on the decoder's test streams from
+// zlib (levels 0-9 and its strategies), libdeflate (1-12), zopfli and 7-Zip
+// was 984 entries. A code that needs more, such as an incomplete distance
+// code whose only code is 15 bits long (a root of 2^15 entries), gets its
+// further tables from the heap for its block.
+constexpr uint32_t BlockTableEntries = 2048;
+
+TableSpace NewTableSpace(uint32_t entries) {
+  return {static_cast<CodeEntry*>(MemAlloc(entries * sizeof(CodeEntry))), entries, 0};
+}
+
+}  // namespace
+
+void CreateInflateWorkspace(InflateWorkspace& w) {
+  FillBytes(&w, 0, sizeof w);
   // Two spare bytes behind the input, as the buffers have always had; eight
   // behind the window, which a short match copy at its end may read and
   // write back unchanged.
-  s.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
-  s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 8));
-  s.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
-  s.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
-  s.FixedLiteralBits = 7;
-  s.FixedDistanceBits = 5;
+  w.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
+  w.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 8));
+  w.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
+  w.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
+  w.FixedTables = NewTableSpace(FixedTableEntries);
+  w.BlockTables = NewTableSpace(BlockTableEntries);
 }
 
-void InflateEnd(InflateState& s) {
-  FreeDecodeTables(s.FixedChain);
-  s.FixedChain = nullptr;
-  s.FixedLiteralTable = nullptr;
-  s.FixedDistanceTable = nullptr;
-  MemFree(s.InputBuffer);
-  MemFree(s.Window);
-  MemFree(s.PackedLiterals);
-  MemFree(s.PackedDistances);
-  s.PackedLiterals = nullptr;
-  s.PackedDistances = nullptr;
-  s.InputBuffer = nullptr;
-  s.Window = nullptr;
+void FreeInflateWorkspace(InflateWorkspace& w) {
+  FreeDecodeTables(w.FixedChain);
+  MemFree(w.InputBuffer);
+  MemFree(w.Window);
+  MemFree(w.PackedLiterals);
+  MemFree(w.PackedDistances);
+  MemFree(w.FixedTables.Entries);
+  MemFree(w.BlockTables.Entries);
+  FillBytes(&w, 0, sizeof w);
 }
 
-int InflateStream(const InflateIo& io, InflateFailure* failure) {
+void InflateBegin(InflateState& s, const InflateIo& io, InflateWorkspace& workspace) {
+  FillBytes(&s, 0, sizeof s);
+  s.Io = io;
+  s.Workspace = &workspace;
+  s.InputBuffer = workspace.InputBuffer;
+  s.Window = workspace.Window;
+}
+
+int InflateStream(const InflateIo& io, InflateWorkspace& workspace, InflateFailure* failure) {
   InflateState s;
-  InflateBegin(s, io);
+  InflateBegin(s, io, workspace);
   bool last = false;
   int result;
   do {
@@ -683,6 +717,13 @@ int InflateStream(const InflateIo& io, InflateFailure* failure) {
     s.WindowPos = 0;
   }
   if (failure) *failure = s.Failure;
-  InflateEnd(s);
+  return result;
+}
+
+int InflateStream(const InflateIo& io, InflateFailure* failure) {
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  const int result = InflateStream(io, workspace, failure);
+  FreeInflateWorkspace(workspace);
   return result;
 }

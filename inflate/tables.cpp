@@ -11,7 +11,9 @@
 // ends on it.
 //
 // Every table is allocated with one extra entry in front whose SubTable
-// links to the table built before it, so one walk frees a code's tables.
+// links to the table built before it, so one walk frees a code's tables;
+// the same entry's Op says whether the table came from the heap or from a
+// TableSpace, which is emptied all at once instead.
 #include "inflate/inflate.h"
 #include "platform/platform.h"
 
@@ -20,8 +22,19 @@ namespace {
 constexpr uint32_t MaxCodeLength = 16;
 constexpr uint32_t MaxSymbols = 288;
 
-CodeEntry* NewTable(uint32_t entries, TableChain& chain) {
-  CodeEntry* block = static_cast<CodeEntry*>(MemAlloc((entries + 1) * sizeof(CodeEntry)));
+constexpr uint8_t TableInSpace = 0;
+constexpr uint8_t TableOnHeap = 1;
+
+CodeEntry* NewTable(uint32_t entries, TableChain& chain, TableSpace* space) {
+  CodeEntry* block;
+  if (space && space->Capacity - space->Used >= entries + 1) {
+    block = space->Entries + space->Used;
+    space->Used += entries + 1;
+    block[0].Op = TableInSpace;
+  } else {
+    block = static_cast<CodeEntry*>(MemAlloc((entries + 1) * sizeof(CodeEntry)));
+    block[0].Op = TableOnHeap;
+  }
   block[0].SubTable = chain;
   chain = block + 1;
   return block + 1;
@@ -87,8 +100,9 @@ struct SymbolMeaning {
 // the root (level 0) to the deepest one, the table the next code goes in.
 class CodePlacement {
  public:
-  CodePlacement(const uint16_t* sorted, uint32_t realCodes, const SymbolMeaning& meaning, TableChain& chain)
-      : sorted_(sorted), realCodes_(realCodes), meaning_(meaning), chain_(chain) {}
+  CodePlacement(const uint16_t* sorted, uint32_t realCodes, const SymbolMeaning& meaning, TableChain& chain,
+                TableSpace* space)
+      : sorted_(sorted), realCodes_(realCodes), meaning_(meaning), chain_(chain), space_(space) {}
 
   // codes: how many codes to place of each length, the unused patterns
   // counted as codes of the longest length. maxTableBits: the root's size
@@ -122,7 +136,7 @@ class CodePlacement {
     uint32_t bits = TableBits(length - bitsAbove_, codesLeft);
     if (bitsAbove_ < endOfBlockLength_ && bitsAbove_ + bits > endOfBlockLength_) bits = endOfBlockLength_ - bitsAbove_;
     indexBits_[level_] = bits;
-    tables_[level_] = NewTable(1u << bits, chain_);
+    tables_[level_] = NewTable(1u << bits, chain_, space_);
     prefix_[level_] = code_;
     if (level_ > 0) {
       // The entry of the table above that the new table's prefix leads to.
@@ -216,6 +230,7 @@ class CodePlacement {
   const uint32_t realCodes_;  // the codes in sorted_; the unused patterns follow them
   const SymbolMeaning meaning_;
   TableChain& chain_;
+  TableSpace* const space_;
   const uint32_t* codes_ = nullptr;
   uint32_t longest_ = 0;
   uint32_t maxTableBits_ = 0;
@@ -234,7 +249,8 @@ class CodePlacement {
 }  // namespace
 
 int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSymbols, const uint16_t* base,
-                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits) {
+                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits,
+                     TableSpace* space) {
   LengthCounts counts = CountLengths(lengths, symbols);
   if (counts.codes[0] == symbols) {
     root = nullptr;
@@ -256,7 +272,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSy
   counts.codes[counts.longest] += static_cast<uint32_t>(unused);
 
   const uint32_t endOfBlockLength = symbols > 256 ? lengths[256] : MaxCodeLength;
-  CodePlacement placement(sorted, realCodes, {plainSymbols, base, extra}, chain);
+  CodePlacement placement(sorted, realCodes, {plainSymbols, base, extra}, chain, space);
   root = placement.Place(counts.codes, counts.longest, static_cast<uint32_t>(rootBits), endOfBlockLength, rootBits);
   // Only a code of one 1-bit code may leave a pattern unused; any other
   // incomplete code is an error for the caller to judge.
@@ -267,7 +283,7 @@ int FreeDecodeTables(TableChain head) {
   while (head) {
     CodeEntry* block = head - 1;
     head = block->SubTable;
-    MemFree(block);
+    if (block->Op == TableOnHeap) MemFree(block);
   }
   return 0;
 }
