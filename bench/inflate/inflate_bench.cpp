@@ -122,8 +122,9 @@ uint32_t Libdeflate(libdeflate_decompressor* d, const Bytes& stream, Bytes& out,
 
 // MemAlloc calls per entry: each file cut into entries of a few sizes, as a
 // package of its pieces would hold them (up to 100 of each size), each
-// entry deflated by zlib -6 and decoded on its own; small entries once
-// more with zlib's fixed codes only, as small files often are.
+// entry deflated by zlib -6 and decoded as one stream, on its own and then
+// all in a row through one workspace (made before, not counted); small
+// entries once more with zlib's fixed codes only, as small files often are.
 void AllocationRows(const Bytes& original, const std::string& base) {
   const size_t whole = original.size();
   const struct {
@@ -131,23 +132,29 @@ void AllocationRows(const Bytes& original, const std::string& base) {
     int strategy;
   } kinds[] = {{100, Z_FIXED}, {100, Z_DEFAULT_STRATEGY}, {1000, Z_DEFAULT_STRATEGY},
                {10000, Z_DEFAULT_STRATEGY}, {100000, Z_DEFAULT_STRATEGY}, {whole, Z_DEFAULT_STRATEGY}};
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
   for (const auto& kind : kinds) {
-    uint64_t entries = 0;
-    uint64_t calls = 0;
-    for (size_t at = 0; at < whole && entries < 100; at += kind.size) {
-      const size_t n = std::min(whole - at, kind.size);
-      const Bytes stream = ZlibRawDeflate(original.data() + at, n, 6, kind.strategy);
-      uint64_t total = 0;
-      const uint64_t before = MemAllocCalls;
-      Ours(stream, false, total);
-      calls += MemAllocCalls - before;
-      ++entries;
+    std::vector<Bytes> streams;
+    for (size_t at = 0; at < whole && streams.size() < 100; at += kind.size)
+      streams.push_back(ZlibRawDeflate(original.data() + at, std::min(whole - at, kind.size), 6, kind.strategy));
+    uint64_t calls[2] = {};
+    for (int withWorkspace = 0; withWorkspace < 2; ++withWorkspace) {
+      for (const Bytes& stream : streams) {
+        OurRun run = {&stream, 0, false, 0, 0};
+        const uint64_t before = MemAllocCalls;
+        const InflateIo io = {OurRefill, OurFlush, &run};
+        if ((withWorkspace ? InflateStream(io, workspace) : InflateStream(io)) != InflateOk) std::abort();
+        calls[withWorkspace] += MemAllocCalls - before;
+      }
     }
     std::string name = base + (kind.size == whole ? ", whole" : ", " + std::to_string(kind.size) + " bytes");
     if (kind.strategy == Z_FIXED) name += ", fixed codes";
-    std::printf("%-34s %8llu %10.1f\n", name.c_str(), static_cast<unsigned long long>(entries),
-                static_cast<double>(calls) / static_cast<double>(entries));
+    const double entries = static_cast<double>(streams.size());
+    std::printf("%-34s %8zu %10.1f %10.1f\n", name.c_str(), streams.size(), static_cast<double>(calls[0]) / entries,
+                static_cast<double>(calls[1]) / entries);
   }
+  FreeInflateWorkspace(workspace);
 }
 
 void Row(const std::string& name, double bytes, double ours, double zlib, double libdeflate) {
@@ -211,7 +218,13 @@ int main(int argc, char** argv) {
   Row("largest file", static_cast<double>(largest.size()), t[0], t[1], t[2]);
   std::printf("(ours/peer = peer time / our time: above 1, ours is faster)\n");
 
-  std::printf("\n%-34s %8s %10s\n", "MemAlloc calls, zlib -6 entries", "entries", "per entry");
+  const uint64_t before = MemAllocCalls;
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  FreeInflateWorkspace(workspace);
+  std::printf("\nMemAlloc calls per entry, zlib -6 entries (making a workspace takes %llu, once)\n",
+              static_cast<unsigned long long>(MemAllocCalls - before));
+  std::printf("%-34s %8s %10s %10s\n", "", "entries", "on its own", "workspace");
   for (int i = 1; i < argc; ++i) {
     std::string base = argv[i];
     AllocationRows(ReadFile(argv[i]), base.substr(base.find_last_of('/') + 1));
