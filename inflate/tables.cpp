@@ -248,6 +248,12 @@ class CodePlacement {
 
 }  // namespace
 
+// A code given by its lengths, and the corners of that: no lengths at all
+// (no table, which a block may still never need); lengths that ask for
+// more codes than there are bit patterns (refused before anything is
+// built); and lengths that leave patterns unused, built all the same with
+// those patterns invalid, since deflate allows a distance code or a code of
+// one 1-bit code to be incomplete and leaves the rest to the caller.
 int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSymbols, const uint16_t* base,
                      const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits,
                      TableSpace* space) {
