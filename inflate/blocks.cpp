@@ -514,8 +514,8 @@ int InflateFixed(InflateState& s) {
     for (; i < 280; ++i) lengths[i] = 7;
     for (; i < 288; ++i) lengths[i] = 8;
     w.FixedLiteralBits = 7;
-    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, w.FixedLiteralTable, w.FixedChain,
-                     w.FixedLiteralBits, &w.FixedTables);
+    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, w.FixedLiteralTable, w.FixedChain, w.FixedLiteralBits,
+                     &w.FixedTables);
     for (i = 0; i < 30; ++i) lengths[i] = 5;
     w.FixedDistanceBits = 5;
     BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, w.FixedDistanceTable, w.FixedChain,

@@ -79,7 +79,8 @@ int32_t UnusedPatterns(const LengthCounts& counts) {
 uint32_t SortByLength(const uint16_t* lengths, uint16_t symbols, const LengthCounts& counts, uint16_t* sorted) {
   uint32_t next[MaxCodeLength + 1];  // where the next symbol of each length goes
   next[1] = 0;
-  for (uint32_t length = 2; length <= counts.longest; ++length) next[length] = next[length - 1] + counts.codes[length - 1];
+  for (uint32_t length = 2; length <= counts.longest; ++length)
+    next[length] = next[length - 1] + counts.codes[length - 1];
   for (uint32_t symbol = 0; symbol < symbols; ++symbol) {
     if (lengths[symbol] != 0) sorted[next[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
   }
@@ -255,8 +256,7 @@ class CodePlacement {
 // those patterns invalid, since deflate allows a distance code or a code of
 // one 1-bit code to be incomplete and leaves the rest to the caller.
 int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSymbols, const uint16_t* base,
-                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits,
-                     TableSpace* space) {
+                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits, TableSpace* space) {
   LengthCounts counts = CountLengths(lengths, symbols);
   if (counts.codes[0] == symbols) {
     root = nullptr;

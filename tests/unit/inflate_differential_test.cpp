@@ -132,8 +132,8 @@ TEST(Differential, DecodesStreamAfterStreamThroughOneWorkspace) {
   std::vector<const Encoder*> encoders;
   for (const Encoder& e : kEncoders) {
     const std::string name = e.name;
-    if (name == "zlib level 1" || name == "zlib level 9" || name == "zlib fixed codes" ||
-        name == "zlib Huffman only" || name == "libdeflate level 1" || name == "libdeflate level 12")
+    if (name == "zlib level 1" || name == "zlib level 9" || name == "zlib fixed codes" || name == "zlib Huffman only" ||
+        name == "libdeflate level 1" || name == "libdeflate level 12")
       encoders.push_back(&e);
   }
   InflateWorkspace workspace;
