@@ -396,6 +396,20 @@ TEST(DecodeTable, FixedCodesDecodeEverySymbol) {
   FreeDecodeTables(chain);
 }
 
+// Two tables alike in every entry, their sub-tables followed as a lookup
+// follows them.
+void ExpectSameTables(const CodeEntry* a, const CodeEntry* b, uint32_t bits) {
+  for (uint32_t i = 0; i < (1u << bits); ++i) {
+    ASSERT_EQ(a[i].Op, b[i].Op) << "entry " << i;
+    ASSERT_EQ(a[i].Bits, b[i].Bits) << "entry " << i;
+    if (a[i].Op > OpLiteral && a[i].Op != OpInvalid) {
+      ExpectSameTables(a[i].SubTable, b[i].SubTable, a[i].Op - OpLiteral);
+    } else {
+      ASSERT_EQ(a[i].Value, b[i].Value) << "entry " << i;
+    }
+  }
+}
+
 // Tables cut from a TableSpace have the shape of tables from the heap,
 // also when the space runs out partway and the rest of a code's tables
 // come from the heap; FreeDecodeTables gives back only those.
@@ -421,20 +435,8 @@ TEST(DecodeTable, TablesFromASpaceHaveTheShapeOfTablesFromTheHeap) {
       EXPECT_EQ(spaceResult, heapResult);
       EXPECT_EQ(spaceBits, heapBits);
       EXPECT_LE(space.Used, capacity);
-      // Every entry alike, sub-tables followed, as a lookup would.
-      std::function<void(const CodeEntry*, const CodeEntry*, uint32_t)> same = [&](const CodeEntry* a,
-                                                                                const CodeEntry* b, uint32_t bits) {
-        for (uint32_t i = 0; i < (1u << bits); ++i) {
-          ASSERT_EQ(a[i].Op, b[i].Op) << "entry " << i;
-          ASSERT_EQ(a[i].Bits, b[i].Bits) << "entry " << i;
-          if (a[i].Op > OpLiteral && a[i].Op != OpInvalid) {
-            same(a[i].SubTable, b[i].SubTable, a[i].Op - OpLiteral);
-          } else {
-            ASSERT_EQ(a[i].Value, b[i].Value) << "entry " << i;
-          }
-        }
-      };
-      if (heapResult != InflateBadCode && heapRoot) same(heapRoot, spaceRoot, static_cast<uint32_t>(heapBits));
+      if (heapResult != InflateBadCode && heapRoot)
+        ExpectSameTables(heapRoot, spaceRoot, static_cast<uint32_t>(heapBits));
       FreeDecodeTables(heapChain);
       FreeDecodeTables(spaceChain);
     }
