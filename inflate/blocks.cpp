@@ -376,8 +376,8 @@ int FastCodes(InflateState& s, const FastCodeTables codes) {
     e = EntryAfterRefill(codes, b, e);
     if (IsPackedLiteral(e)) {
       // Literals come in runs: as many as one refill covers, in a row. Written
-      // out: as a loop or a function this loop ran 5-10% slower (GCC 12 -O2,
-      // where registers went).
+      // out on purpose: as a loop, or a function of its own, GCC -O2 kept
+      // fewer of this loop's values in registers and it ran measurably slower.
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
       e = codes.LiteralEntry(b);
