@@ -151,10 +151,19 @@ std::string Verdict(const Decoding& d, int result, InflateFailure failure, const
   return problem;
 }
 
+// The decoder's buffers and tables, made once for all the package's entries.
+struct DecoderWorkspace {
+  InflateWorkspace w;
+  DecoderWorkspace() { CreateInflateWorkspace(w); }
+  ~DecoderWorkspace() { FreeInflateWorkspace(w); }
+  DecoderWorkspace(const DecoderWorkspace&) = delete;
+  DecoderWorkspace& operator=(const DecoderWorkspace&) = delete;
+};
+
 // Decodes one entry as the stub would extract it; empty when it comes out
 // whole, with its size and CRC-32.
 std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const std::string& password,
-                         uint64_t& bytes) {
+                         InflateWorkspace& workspace, uint64_t& bytes) {
   std::string problem = Refusal(package, e);
   if (!problem.empty()) return problem;
   const LocalHeader& h = e.header;
@@ -173,7 +182,7 @@ std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const 
   if (h.Method == MethodStored)
     CopyStored(d);
   else
-    result = InflateStream(InflateIo{Refill, Flush, &d}, &failure);
+    result = InflateStream(InflateIo{Refill, Flush, &d}, workspace, &failure);
   if (d.readError) std::rethrow_exception(d.readError);
   bytes += d.produced;
   return Verdict(d, result, failure, h);
@@ -195,8 +204,9 @@ TestResult TestPackage(const ByteSource& file, const std::string& password) {
   const PackageStart start = ReadPackageStart(package);
   const Walk walk = WalkArchive(package, start.archiveBase);
   result.entries = walk.entries.size();
+  DecoderWorkspace workspace;
   for (const WalkedEntry& e : walk.entries) {
-    const std::string problem = EntryProblem(package, e, password, result.bytes);
+    const std::string problem = EntryProblem(package, e, password, workspace.w, result.bytes);
     if (!problem.empty()) result.failures.push_back(EntryLabel(e) + ": " + problem);
   }
   if (walk.entries.empty() && walk.end != WalkEnd::kEmptyName)
