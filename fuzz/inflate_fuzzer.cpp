@@ -1,7 +1,9 @@
 // The deflate decoder alone, on arbitrary bytes. The first byte chooses:
 //   even: the rest is a deflate stream, fed in pieces of the second byte's
 //         size (0: as much as asked). Whenever zlib decodes it, ours must
-//         too, to the same bytes.
+//         too, to the same bytes. A workspace kept from input to input
+//         decodes it once more, to the same result, reason and bytes as
+//         fresh state: what one stream leaves in it never reaches the next.
 //   odd:  the rest are code lengths for BuildDecodeTable (n, s and the
 //         requested bits from the next bytes); every code of a table it
 //         builds must decode to its own symbol with its own length.
@@ -31,30 +33,43 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+InflateIo IoOf(Run& run) {
+  return {[](void* c, uint8_t* buffer, int32_t capacity) -> int32_t {
+            Run& r = *static_cast<Run*>(c);
+            size_t n = r.size - r.pos;
+            if (n > static_cast<size_t>(capacity)) n = capacity;
+            if (r.piece && n > r.piece) n = r.piece;
+            std::memcpy(buffer, r.in + r.pos, n);
+            r.pos += n;
+            return static_cast<int32_t>(n);
+          },
+          [](void* c, const uint8_t* bytes, int32_t count) {
+            Run& r = *static_cast<Run*>(c);
+            Check(count > 0 && count <= InflateWindowSize);
+            const size_t keep = std::min(KeptOutput - r.out.size(), static_cast<size_t>(count));
+            r.out.insert(r.out.end(), bytes, bytes + keep);
+            r.total += count;
+          },
+          &run};
+}
+
 void FuzzStream(const uint8_t* data, size_t size) {
   if (size < 1) return;
   Run run{data + 1, size - 1, data[0]};
-  const InflateIo io = {[](void* c, uint8_t* buffer, int32_t capacity) -> int32_t {
-                          Run& r = *static_cast<Run*>(c);
-                          size_t n = r.size - r.pos;
-                          if (n > static_cast<size_t>(capacity)) n = capacity;
-                          if (r.piece && n > r.piece) n = r.piece;
-                          std::memcpy(buffer, r.in + r.pos, n);
-                          r.pos += n;
-                          return static_cast<int32_t>(n);
-                        },
-                        [](void* c, const uint8_t* bytes, int32_t count) {
-                          Run& r = *static_cast<Run*>(c);
-                          Check(count > 0 && count <= InflateWindowSize);
-                          const size_t keep = std::min(KeptOutput - r.out.size(), static_cast<size_t>(count));
-                          r.out.insert(r.out.end(), bytes, bytes + keep);
-                          r.total += count;
-                        },
-                        &run};
   InflateFailure why;
-  const int result = InflateStream(io, &why);
+  const int result = InflateStream(IoOf(run), &why);
   Check(result >= 0 && result <= 2);
   Check((result == 0) == (why == InflateFailure::None));
+
+  static InflateWorkspace* workspace = [] {
+    static InflateWorkspace w;
+    CreateInflateWorkspace(w);
+    return &w;
+  }();
+  Run again{data + 1, size - 1, data[0]};
+  InflateFailure whyAgain;
+  Check(InflateStream(IoOf(again), *workspace, &whyAgain) == result && whyAgain == why);
+  Check(again.total == run.total && again.out == run.out);
 
   static std::vector<uint8_t> expected(KeptOutput);
   z_stream z = {};

@@ -204,6 +204,13 @@ struct FastBits {
   uint32_t Peek(uint32_t skip, uint32_t n) const {
     return static_cast<uint32_t>(buffer >> skip) & ((1u << n) - 1);
   }
+  // Takes a code of codeBits and the extra bits behind it in one shift;
+  // returns the extra bits.
+  uint32_t TakeExtra(uint32_t codeBits, uint32_t extraBits) {
+    const uint32_t extra = Peek(codeBits, extraBits);
+    Drop(codeBits + extraBits);
+    return extra;
+  }
 };
 
 // Follows sub-tables from a root entry; the bits for a whole code of up to
@@ -262,99 +269,156 @@ void BuildPackedTable(uint32_t* packed, uint32_t packedBits, const CodeEntry* ta
   }
 }
 
-// Decodes symbols while the input and the window leave room; Continue when
-// they no longer do, with the whole bytes it read ahead given back.
-int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDistances, const CodeEntry* lt,
-              const CodeEntry* dt, int32_t lb, int32_t db) {
+// A block's codes as the fast path looks them up: the flat tables first,
+// the decoding tables for codes longer than those resolve.
+struct FastCodeTables {
+  const uint32_t* literals;
+  const uint32_t* distances;
+  const CodeEntry* literalTable;
+  const CodeEntry* distanceTable;
+  BitWord literalMask;
+  BitWord distanceMask;
+
+  uint32_t LiteralEntry(const FastBits& b) const { return literals[b.buffer & ((1u << PackedLiteralBits) - 1)]; }
+};
+
+// What one refill covers: the only place where the word width shows. A
+// refill makes at least WordBits - 8 bits takeable (56 or 24), and all
+// WordBits bits of the buffer are input, so a lookup may see past them.
+// - 64 bits: a whole match (a length code and its extra bits, 15 + 5, and
+//   a distance code and its extra bits, 15 + 13: 48 bits) or three
+//   literals of the flat table (33 bits); the next entry, looked up with
+//   the 16 or more bits still in the buffer, is good after the refill.
+// - 32 bits: a length code with its extra bits (20), or a distance code
+//   (15), or its extra bits (13), or one literal; the next entry is looked
+//   up again after each refill.
+constexpr bool WideRefill = WordBits >= 64;
+constexpr uint32_t LiteralsPerRefill = WideRefill ? 3 : 1;
+
+// After the refill that starts a round: the entry looked up ahead, or the
+// same lookup again where the look-ahead may have lacked bits.
+inline uint32_t EntryAfterRefill(const FastCodeTables& codes, const FastBits& b, uint32_t ahead) {
+  return WideRefill ? ahead : codes.LiteralEntry(b);
+}
+
+inline void RefillBeforeDistance(FastBits& b) {
+  if (!WideRefill) b.Refill();
+}
+
+inline uint32_t TakeDistanceExtra(FastBits& b, uint32_t codeBits, uint32_t extraBits) {
+  if (!WideRefill) {
+    b.Drop(codeBits);
+    b.Refill();
+    codeBits = 0;
+  }
+  return b.TakeExtra(codeBits, extraBits);
+}
+
+// A decoded symbol: its Op, the bits of its code not yet dropped, Value.
+struct Symbol {
+  uint32_t op;
+  uint32_t bits;
+  uint32_t value;
+};
+
+inline Symbol Unpack(uint32_t e) { return {(e >> 8) & 0xFF, e & 0xFF, e >> 16}; }
+inline Symbol FromTables(const CodeEntry* t) { return {t->Op, t->Bits, t->Value}; }
+
+// The literal/length symbol of flat entry e, from the tables when its code
+// is longer than the flat table resolves.
+inline Symbol LiteralOrLength(const FastCodeTables& codes, FastBits& b, uint32_t e) {
+  if (((e >> 8) & 0xFF) != OpUseTables) return Unpack(e);
+  return FromTables(FastWalk(b, &codes.literalTable[b.buffer & codes.literalMask]));
+}
+
+// The distance symbol at the buffer, from the tables when its code is
+// longer than the flat table resolves or invalid.
+inline Symbol Distance(const FastCodeTables& codes, FastBits& b) {
+  const uint32_t e = codes.distances[b.buffer & ((1u << PackedDistanceBits) - 1)];
+  if (((e >> 8) & 0xFF) <= OpLiteral) return Unpack(e);
+  return FromTables(FastWalk(b, &codes.distanceTable[b.buffer & codes.distanceMask]));
+}
+
+// Leaves the fast path: the whole bytes read ahead that are still in the
+// input buffer go back, so what stays in the bit buffer is at most what the
+// careful path had loaded.
+void HandBack(InflateState& s, FastBits b, uint32_t pos) {
   const uint8_t* const start = s.InputBuffer;
+  uint32_t back = b.count >> 3;
+  if (back > static_cast<uint32_t>(b.in - start)) back = static_cast<uint32_t>(b.in - start);
+  b.in -= back;
+  b.count -= back * 8;
+  s.BitBuffer = static_cast<uint32_t>(b.buffer & ((static_cast<BitWord>(1) << b.count) - 1));
+  s.BitCount = static_cast<uint16_t>(b.count);
+  s.InputPos = static_cast<uint16_t>(b.in - start);
+  s.WindowPos = static_cast<uint16_t>(pos);
+}
+
+// Literals, lengths and distances of a Huffman block (RFC 1951, 3.2.5)
+// while the input and the window leave room for a longest symbol: at least
+// 16 input bytes buffered, and a longest match below the end of the
+// window. Continue when they no longer do, with the whole bytes it read
+// ahead given back; the end of block or the block's first fault otherwise.
+int FastCodes(InflateState& s, const FastCodeTables codes) {
   const uint8_t* const inEnd = s.InputBuffer + s.InputCount;
   FastBits b = {s.BitBuffer, s.BitCount, s.InputBuffer + s.InputPos};
   uint8_t* const window = s.Window;
   uint32_t pos = s.WindowPos;
-  const BitWord literalMask = BitMask[lb];
-  const BitWord distanceMask = BitMask[db];
   const uint32_t wrappedHistory = s.WindowWrapped ? MaxDistance : 0;  // the fast path never flushes
-  const BitWord literalIndex = (1u << PackedLiteralBits) - 1;
   int result = Continue;
 
   // The entry of the next symbol is looked up as soon as the bits of the
-  // one before are dropped, so its load overlaps the work on that one: a
-  // 64-bit buffer still holds at least 16 real input bits then, as a match
-  // takes at most 48 of the 56 a refill guarantees.
+  // one before are dropped, so its load overlaps the work on that one.
   if (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin) b.Refill();
-  uint32_t e = packed[b.buffer & literalIndex];
+  uint32_t e = codes.LiteralEntry(b);
   while (static_cast<uint32_t>(inEnd - b.in) >= FastInputMargin && pos < FastWindowEnd) {
     b.Refill();  // leaves the bits e was looked up with as they are
-    if (WordBits < 64) e = packed[b.buffer & literalIndex];
+    e = EntryAfterRefill(codes, b, e);
     if (IsPackedLiteral(e)) {
-      // Literals come in runs: up to three fit in one refill of 64 bits,
-      // one in 32.
+      // Literals come in runs: as many as one refill covers, in a row. Written
+      // out on purpose: as a loop, or a function of its own, GCC -O2 kept
+      // fewer of this loop's values in registers and it ran measurably slower.
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
-      if (WordBits < 64 || !IsPackedLiteral(e)) continue;
+      e = codes.LiteralEntry(b);
+      if (LiteralsPerRefill < 2 || !IsPackedLiteral(e)) continue;
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
-      if (!IsPackedLiteral(e)) continue;
+      e = codes.LiteralEntry(b);
+      if (LiteralsPerRefill < 3 || !IsPackedLiteral(e)) continue;
       b.Drop(PackedLength(e));
       window[pos++] = static_cast<uint8_t>(e >> 16);
-      e = packed[b.buffer & literalIndex];
+      e = codes.LiteralEntry(b);
       continue;
     }
-    uint32_t op = (e >> 8) & 0xFF;
-    uint32_t codeBits = e & 0xFF;
-    uint32_t value = e >> 16;
-    if (op == OpUseTables) {  // a code longer than the flat table: walk the tables
-      const CodeEntry* t = FastWalk(b, &lt[b.buffer & literalMask]);
-      op = t->Op;
-      codeBits = t->Bits;
-      value = t->Value;
-    }
-    if (op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
-      if (op == OpInvalid) {
+    const Symbol code = LiteralOrLength(codes, b, e);
+    if (code.op >= OpEndOfBlock) {  // rarer than a length: a literal from a long code, the end, an invalid code
+      if (code.op == OpInvalid) {
         result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
         break;
       }
-      b.Drop(codeBits);
-      if (op == OpEndOfBlock) {
+      b.Drop(code.bits);
+      if (code.op == OpEndOfBlock) {
         result = InflateOk;
         break;
       }
-      window[pos++] = static_cast<uint8_t>(value);
-      e = packed[b.buffer & literalIndex];
+      window[pos++] = static_cast<uint8_t>(code.value);
+      e = codes.LiteralEntry(b);
       continue;
     }
-    // A length: its code and extra bits dropped in one shift.
-    const uint32_t n = value + b.Peek(codeBits, op);
-    b.Drop(codeBits + op);
+    const uint32_t n = code.value + b.TakeExtra(code.bits, code.op);
 
-    if (!dt) {
+    if (!codes.distanceTable) {
       result = Fail(s, InflateFailure::NoTable, InflateDataError);
       break;
     }
-    if (WordBits < 64) b.Refill();  // a 32-bit buffer holds a code and its extra bits, not a whole match
-    e = packedDistances[b.buffer & ((1u << PackedDistanceBits) - 1)];
-    op = (e >> 8) & 0xFF;
-    codeBits = e & 0xFF;
-    value = e >> 16;
-    if (op > OpLiteral) {  // a code longer than the flat table, or an invalid one
-      const CodeEntry* t = FastWalk(b, &dt[b.buffer & distanceMask]);
-      if (t->Op == OpInvalid) {
-        result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
-        break;
-      }
-      op = t->Op;
-      codeBits = t->Bits;
-      value = t->Value;
+    RefillBeforeDistance(b);
+    const Symbol distance = Distance(codes, b);
+    if (distance.op == OpInvalid) {
+      result = Fail(s, InflateFailure::InvalidCode, InflateDataError);
+      break;
     }
-    if (WordBits < 64) {  // 32 bits hold the distance code or its extra bits, not both
-      b.Drop(codeBits);
-      b.Refill();
-      codeBits = 0;
-    }
-    const uint32_t dist = value + b.Peek(codeBits, op);
-    b.Drop(codeBits + op);
+    const uint32_t dist = distance.value + TakeDistanceExtra(b, distance.bits, distance.op);
 
     // The source, in this round of the window or, taken modulo its size, in
     // the one before: whether a distance reaches past the current position
@@ -365,7 +429,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
       break;
     }
     // The next entry is looked up before the copy, so the load overlaps it.
-    e = packed[b.buffer & literalIndex];
+    e = codes.LiteralEntry(b);
     if (from + n <= InflateWindowSize) {
       CopyMatchBytes(window + pos, window + from, n, dist <= pos ? dist : MaxDistance - dist);
       pos += n;
@@ -376,16 +440,7 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
     }
   }
 
-  // Give back the whole bytes read ahead that are still in the input buffer;
-  // what stays is at most what the careful path had loaded.
-  uint32_t back = b.count >> 3;
-  if (back > static_cast<uint32_t>(b.in - start)) back = static_cast<uint32_t>(b.in - start);
-  b.in -= back;
-  b.count -= back * 8;
-  s.BitBuffer = static_cast<uint32_t>(b.buffer & ((static_cast<BitWord>(1) << b.count) - 1));
-  s.BitCount = static_cast<uint16_t>(b.count);
-  s.InputPos = static_cast<uint16_t>(b.in - start);
-  s.WindowPos = static_cast<uint16_t>(pos);
+  HandBack(s, b, pos);
   return result;
 }
 
@@ -398,10 +453,12 @@ int FastCodes(InflateState& s, const uint32_t* packed, const uint32_t* packedDis
 // input.
 int InflateCodes(InflateState& s, const CodeEntry* lt, const CodeEntry* dt, int32_t lb, int32_t db) {
   if (!lt) return Fail(s, InflateFailure::NoTable, InflateDataError);
-  BuildPackedTable(s.PackedLiterals, PackedLiteralBits, lt, lb);
-  BuildPackedTable(s.PackedDistances, PackedDistanceBits, dt, db);
+  InflateWorkspace& w = *s.Workspace;
+  BuildPackedTable(w.PackedLiterals, PackedLiteralBits, lt, lb);
+  BuildPackedTable(w.PackedDistances, PackedDistanceBits, dt, db);
+  const FastCodeTables codes = {w.PackedLiterals, w.PackedDistances, lt, dt, BitMask[lb], BitMask[db]};
   for (;;) {
-    int result = FastCodes(s, s.PackedLiterals, s.PackedDistances, lt, dt, lb, db);
+    int result = FastCodes(s, codes);
     if (result != Continue) return result;
     result = CarefulSymbol(s, lt, dt, lb, db);
     if (result != Continue) return result;
@@ -443,26 +500,28 @@ int InflateStored(InflateState& s) {
   return InflateOk;
 }
 
-// The fixed codes of RFC 1951, 3.2.6, built on an entry's first fixed block
-// and kept for its later ones. The distance code has 30 codes of 5 bits, so
-// it is incomplete by design and its two unused patterns are invalid.
+// The fixed codes of RFC 1951, 3.2.6, built into the workspace at its first
+// fixed block and kept for every later one. The distance code has 30 codes
+// of 5 bits, so it is incomplete by design and its two unused patterns are
+// invalid.
 int InflateFixed(InflateState& s) {
-  if (!s.FixedLiteralTable) {
+  InflateWorkspace& w = *s.Workspace;
+  if (!w.FixedLiteralTable) {
     uint16_t lengths[288];
     int i = 0;
     for (; i < 144; ++i) lengths[i] = 8;
     for (; i < 256; ++i) lengths[i] = 9;
     for (; i < 280; ++i) lengths[i] = 7;
     for (; i < 288; ++i) lengths[i] = 8;
-    s.FixedLiteralBits = 7;
-    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, s.FixedLiteralTable, s.FixedChain,
-                     s.FixedLiteralBits);
+    w.FixedLiteralBits = 7;
+    BuildDecodeTable(lengths, 288, 257, LengthBase, LengthExtra, w.FixedLiteralTable, w.FixedChain, w.FixedLiteralBits,
+                     &w.FixedTables);
     for (i = 0; i < 30; ++i) lengths[i] = 5;
-    s.FixedDistanceBits = 5;
-    BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, s.FixedDistanceTable, s.FixedChain,
-                     s.FixedDistanceBits);
+    w.FixedDistanceBits = 5;
+    BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, w.FixedDistanceTable, w.FixedChain,
+                     w.FixedDistanceBits, &w.FixedTables);
   }
-  return InflateCodes(s, s.FixedLiteralTable, s.FixedDistanceTable, s.FixedLiteralBits, s.FixedDistanceBits);
+  return InflateCodes(s, w.FixedLiteralTable, w.FixedDistanceTable, w.FixedLiteralBits, w.FixedDistanceBits);
 }
 
 namespace {
@@ -514,6 +573,10 @@ int ReadCodeLengths(InflateState& s, const CodeEntry* table, int32_t bits, uint1
 
 }  // namespace
 
+// A dynamic block (RFC 1951, 3.2.7): the code-length code, then the
+// literal/length and distance codes it sends. Their tables are built in
+// the workspace's room for one block's tables, which the next dynamic
+// block takes over.
 int InflateDynamic(InflateState& s) {
   uint32_t nl, nd, nb;
   if (!ReadBits(s, 5, nl) || !ReadBits(s, 5, nd) || !ReadBits(s, 4, nb)) return Exhausted(s);
@@ -528,12 +591,14 @@ int InflateDynamic(InflateState& s) {
     length[CodeLengthOrder[j]] = static_cast<uint16_t>(value);
   }
 
+  TableSpace& space = s.Workspace->BlockTables;
+  space.Used = 0;
   static const uint16_t noBase[31] = {};
   static const uint8_t noExtra[31] = {};
   int32_t bits = 7;
   CodeEntry* codeLengthTable;
   TableChain codeLengthChain = nullptr;
-  int r = BuildDecodeTable(length, 19, 19, noBase, noExtra, codeLengthTable, codeLengthChain, bits);
+  int r = BuildDecodeTable(length, 19, 19, noBase, noExtra, codeLengthTable, codeLengthChain, bits, &space);
   if (r != InflateOk) {
     FreeDecodeTables(codeLengthChain);
     return TableFailure(s, r);
@@ -541,12 +606,13 @@ int InflateDynamic(InflateState& s) {
   r = ReadCodeLengths(s, codeLengthTable, bits, length, nl + nd);
   FreeDecodeTables(codeLengthChain);
   if (r != InflateOk) return r;
+  space.Used = 0;  // the code-length code is done with
 
   int32_t lbits = 9;
   CodeEntry* literalTable;
   TableChain literalChain = nullptr;
   r = BuildDecodeTable(length, static_cast<uint16_t>(nl), 257, LengthBase, LengthExtra, literalTable, literalChain,
-                       lbits);
+                       lbits, &space);
   if (r != InflateOk) {
     FreeDecodeTables(literalChain);
     return TableFailure(s, r);
@@ -555,7 +621,7 @@ int InflateDynamic(InflateState& s) {
   CodeEntry* distanceTable = nullptr;
   TableChain distanceChain = nullptr;
   r = BuildDecodeTable(length + nl, static_cast<uint16_t>(nd), 0, DistanceBase, DistanceExtra, distanceTable,
-                       distanceChain, dbits);
+                       distanceChain, dbits, &space);
   if (r == InflateBadCode) {  // an incomplete distance code is fine
     FreeDecodeTables(literalChain);
     return TableFailure(s, r);
@@ -583,40 +649,64 @@ int InflateBlock(InflateState& s, bool& last) {
   }
 }
 
-// ---- the driver -------------------------------------------------------------
+// ---- the workspace and the driver --------------------------------------------
 
-void InflateBegin(InflateState& s, const InflateIo& io) {
-  FillBytes(&s, 0, sizeof s);
-  s.Io = io;
+namespace {
+
+// The fixed literal/length code takes a root of 7 bits (128 entries) and 76
+// sub-tables of 1 bit and 28 of 2 for its 8- and 9-bit codes: 392 entries
+// and 105 chain links; the fixed distance code 32 entries and a link.
+constexpr uint32_t FixedTableEntries = 392 + 105 + 32 + 1;
+// The literal/length and distance tables of one dynamic block. With roots
+// of 9 and 6 bits and codes of up to 15 bits, as encoders write them, they
+// take about half of this: the most on the decoder's test streams from
+// zlib (levels 0-9 and its strategies), libdeflate (1-12), zopfli and 7-Zip
+// was 984 entries. A code that needs more, such as an incomplete distance
+// code whose only code is 15 bits long (a root of 2^15 entries), gets its
+// further tables from the heap for its block.
+constexpr uint32_t BlockTableEntries = 2048;
+
+TableSpace NewTableSpace(uint32_t entries) {
+  return {static_cast<CodeEntry*>(MemAlloc(entries * sizeof(CodeEntry))), entries, 0};
+}
+
+}  // namespace
+
+void CreateInflateWorkspace(InflateWorkspace& w) {
+  FillBytes(&w, 0, sizeof w);
   // Two spare bytes behind the input, as the buffers have always had; eight
   // behind the window, which a short match copy at its end may read and
   // write back unchanged.
-  s.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
-  s.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 8));
-  s.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
-  s.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
-  s.FixedLiteralBits = 7;
-  s.FixedDistanceBits = 5;
+  w.InputBuffer = static_cast<uint8_t*>(MemAlloc(InflateInputSize + 2));
+  w.Window = static_cast<uint8_t*>(MemAlloc(InflateWindowSize + 8));
+  w.PackedLiterals = static_cast<uint32_t*>(MemAlloc((1u << PackedLiteralBits) * sizeof(uint32_t)));
+  w.PackedDistances = static_cast<uint32_t*>(MemAlloc((1u << PackedDistanceBits) * sizeof(uint32_t)));
+  w.FixedTables = NewTableSpace(FixedTableEntries);
+  w.BlockTables = NewTableSpace(BlockTableEntries);
 }
 
-void InflateEnd(InflateState& s) {
-  FreeDecodeTables(s.FixedChain);
-  s.FixedChain = nullptr;
-  s.FixedLiteralTable = nullptr;
-  s.FixedDistanceTable = nullptr;
-  MemFree(s.InputBuffer);
-  MemFree(s.Window);
-  MemFree(s.PackedLiterals);
-  MemFree(s.PackedDistances);
-  s.PackedLiterals = nullptr;
-  s.PackedDistances = nullptr;
-  s.InputBuffer = nullptr;
-  s.Window = nullptr;
+void FreeInflateWorkspace(InflateWorkspace& w) {
+  FreeDecodeTables(w.FixedChain);
+  MemFree(w.InputBuffer);
+  MemFree(w.Window);
+  MemFree(w.PackedLiterals);
+  MemFree(w.PackedDistances);
+  MemFree(w.FixedTables.Entries);
+  MemFree(w.BlockTables.Entries);
+  FillBytes(&w, 0, sizeof w);
 }
 
-int InflateStream(const InflateIo& io, InflateFailure* failure) {
+void InflateBegin(InflateState& s, const InflateIo& io, InflateWorkspace& workspace) {
+  FillBytes(&s, 0, sizeof s);
+  s.Io = io;
+  s.Workspace = &workspace;
+  s.InputBuffer = workspace.InputBuffer;
+  s.Window = workspace.Window;
+}
+
+int InflateStream(const InflateIo& io, InflateWorkspace& workspace, InflateFailure* failure) {
   InflateState s;
-  InflateBegin(s, io);
+  InflateBegin(s, io, workspace);
   bool last = false;
   int result;
   do {
@@ -627,6 +717,13 @@ int InflateStream(const InflateIo& io, InflateFailure* failure) {
     s.WindowPos = 0;
   }
   if (failure) *failure = s.Failure;
-  InflateEnd(s);
+  return result;
+}
+
+int InflateStream(const InflateIo& io, InflateFailure* failure) {
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  const int result = InflateStream(io, workspace, failure);
+  FreeInflateWorkspace(workspace);
   return result;
 }

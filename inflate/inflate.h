@@ -71,8 +71,26 @@ constexpr uint8_t OpInvalid = 99;
 // the SubTable of the entry just before the table (tables[-1]).
 using TableChain = CodeEntry*;
 
-int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base, const uint8_t* extra,
-                     CodeEntry*& table, TableChain& chain, int32_t& bits);
+// Room for decoding tables that is kept and used again: tables are cut
+// from it in turn, and it is emptied at once by setting Used to 0. A code
+// whose tables do not fit gets the rest from the heap.
+struct TableSpace {
+  CodeEntry* Entries;
+  uint32_t Capacity;
+  uint32_t Used;
+};
+
+// Builds the tables of the code given by lengths[0..symbols-1]: symbols
+// below plainSymbols decode to themselves, each later one to base and extra
+// (indexed from plainSymbols). rootBits asks for the root's index bits and
+// receives what it got. 0 for a complete code (or one of a single 1-bit
+// code), 1 for another incomplete code (the tables are built all the same),
+// 2 for an oversubscribed one (nothing built). Tables come from space when
+// one is given and has room, else from the heap; they are added to chain,
+// which FreeDecodeTables releases.
+int BuildDecodeTable(const uint16_t* lengths, uint16_t symbols, uint16_t plainSymbols, const uint16_t* base,
+                     const uint8_t* extra, CodeEntry*& root, TableChain& chain, int32_t& rootBits,
+                     TableSpace* space = nullptr);
 int FreeDecodeTables(TableChain head);
 
 // The caller's two ends. Refill fills up to capacity bytes and returns how
@@ -88,25 +106,38 @@ struct InflateIo {
 constexpr int32_t InflateWindowSize = 32768;
 constexpr int32_t InflateInputSize = 32768;
 
-// The decoder's state for one entry.
-struct InflateState {
-  uint32_t BitBuffer;    // input bits not yet consumed; the next is bit 0
-  uint16_t BitCount;     // valid bits in BitBuffer
-  uint16_t PaddingBits;  // the top bits of BitBuffer that lie past the end of the input
+// What decoding needs beyond one stream's bits and positions, made once
+// and used for stream after stream (the entries of a package): the input
+// buffer, the window, the fast path's flat tables, the fixed codes' tables
+// (built at the first fixed block, then kept) and room for the tables of
+// one dynamic block. A stream never sees what an earlier one left in it.
+struct InflateWorkspace {
   uint8_t* InputBuffer;
-  uint16_t InputPos;
-  int32_t InputCount;
-  bool InputEnded;       // Refill has delivered nothing
   uint8_t* Window;
-  uint16_t WindowPos;
-  bool WindowWrapped;    // the window was flushed once, so all of it is history
+  uint32_t* PackedLiterals;  // the fast path's flat copies of the block's codes
+  uint32_t* PackedDistances;
   CodeEntry* FixedLiteralTable;
   CodeEntry* FixedDistanceTable;
   int32_t FixedLiteralBits;
   int32_t FixedDistanceBits;
   TableChain FixedChain;
-  uint32_t* PackedLiterals;   // the fast path's flat copies of the block's codes
-  uint32_t* PackedDistances;
+  TableSpace FixedTables;
+  TableSpace BlockTables;
+};
+
+// The decoder's state for one entry.
+struct InflateState {
+  uint32_t BitBuffer;    // input bits not yet consumed; the next is bit 0
+  uint16_t BitCount;     // valid bits in BitBuffer
+  uint16_t PaddingBits;  // the top bits of BitBuffer that lie past the end of the input
+  uint8_t* InputBuffer;  // the workspace's
+  uint16_t InputPos;
+  int32_t InputCount;
+  bool InputEnded;       // Refill has delivered nothing
+  uint8_t* Window;       // the workspace's
+  uint16_t WindowPos;
+  bool WindowWrapped;    // the window was flushed once, so all of it is history
+  InflateWorkspace* Workspace;
   InflateFailure Failure;
   InflateIo Io;
 };
@@ -127,10 +158,16 @@ extern const uint8_t DistanceExtra[32];
 // is dropped. When failure is given it receives the reason.
 int InflateStream(const InflateIo& io, InflateFailure* failure = nullptr);
 
-// The steps of InflateStream, for tests: the state must have been set up
-// by InflateBegin and is released by InflateEnd.
-void InflateBegin(InflateState& s, const InflateIo& io);
-void InflateEnd(InflateState& s);
+// The same with a workspace the caller keeps for many streams: no memory
+// is asked for per stream (but for a dynamic block whose tables outgrow
+// the workspace's room). Create it once, free it once at the end.
+void CreateInflateWorkspace(InflateWorkspace& workspace);
+void FreeInflateWorkspace(InflateWorkspace& workspace);
+int InflateStream(const InflateIo& io, InflateWorkspace& workspace, InflateFailure* failure = nullptr);
+
+// The steps of InflateStream, for tests: InflateBegin sets up the state
+// of one stream over a workspace.
+void InflateBegin(InflateState& s, const InflateIo& io, InflateWorkspace& workspace);
 int InflateBlock(InflateState& s, bool& last);
 int InflateStored(InflateState& s);
 int InflateFixed(InflateState& s);

@@ -9,7 +9,7 @@ PACKAGES=(
   wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libarchive-tools
-  zip unzip p7zip-full zopfli
+  zip unzip p7zip-full zopfli libzopfli-dev
   osslsigncode openssl libssl-dev time
   dpkg-dev man-db
 )

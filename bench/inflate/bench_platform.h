@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+uint64_t MemAllocCalls;  // what the decoder asked of the heap, for the benchmark's count
+
 void* MemAlloc(uint32_t size) {
+  ++MemAllocCalls;
   void* p = std::malloc(size ? size : 1);
   if (!p) std::abort();
   return p;

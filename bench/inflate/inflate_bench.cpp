@@ -3,6 +3,7 @@
 // plus CRC-32; and the CRC-32 alone beside zlib's and libdeflate's.
 // Figures, not pass/fail: MB/s of decoded output (10^6 bytes), best of
 // rounds that take turns between the decoders, and ratios ours / peer.
+// Last, how often our decoder asks the heap for memory per entry.
 //
 // Usage: inflate_bench FILE...   (each file is deflated by zlib -6 and by
 // libdeflate -9; every stream is decoded by all three)
@@ -119,6 +120,43 @@ uint32_t Libdeflate(libdeflate_decompressor* d, const Bytes& stream, Bytes& out,
   return crc ? libdeflate_crc32(0, out.data(), out.size()) : 0;
 }
 
+// MemAlloc calls per entry: each file cut into entries of a few sizes, as a
+// package of its pieces would hold them (up to 100 of each size), each
+// entry deflated by zlib -6 and decoded as one stream, on its own and then
+// all in a row through one workspace (made before, not counted); small
+// entries once more with zlib's fixed codes only, as small files often are.
+void AllocationRows(const Bytes& original, const std::string& base) {
+  const size_t whole = original.size();
+  const struct {
+    size_t size;
+    int strategy;
+  } kinds[] = {{100, Z_FIXED}, {100, Z_DEFAULT_STRATEGY}, {1000, Z_DEFAULT_STRATEGY},
+               {10000, Z_DEFAULT_STRATEGY}, {100000, Z_DEFAULT_STRATEGY}, {whole, Z_DEFAULT_STRATEGY}};
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  for (const auto& kind : kinds) {
+    std::vector<Bytes> streams;
+    for (size_t at = 0; at < whole && streams.size() < 100; at += kind.size)
+      streams.push_back(ZlibRawDeflate(original.data() + at, std::min(whole - at, kind.size), 6, kind.strategy));
+    uint64_t calls[2] = {};
+    for (int withWorkspace = 0; withWorkspace < 2; ++withWorkspace) {
+      for (const Bytes& stream : streams) {
+        OurRun run = {&stream, 0, false, 0, 0};
+        const uint64_t before = MemAllocCalls;
+        const InflateIo io = {OurRefill, OurFlush, &run};
+        if ((withWorkspace ? InflateStream(io, workspace) : InflateStream(io)) != InflateOk) std::abort();
+        calls[withWorkspace] += MemAllocCalls - before;
+      }
+    }
+    std::string name = base + (kind.size == whole ? ", whole" : ", " + std::to_string(kind.size) + " bytes");
+    if (kind.strategy == Z_FIXED) name += ", fixed codes";
+    const double entries = static_cast<double>(streams.size());
+    std::printf("%-34s %8zu %10.1f %10.1f\n", name.c_str(), streams.size(), static_cast<double>(calls[0]) / entries,
+                static_cast<double>(calls[1]) / entries);
+  }
+  FreeInflateWorkspace(workspace);
+}
+
 void Row(const std::string& name, double bytes, double ours, double zlib, double libdeflate) {
   const double mb = bytes / 1e6;
   std::printf("%-34s %8.0f %8.0f %10.0f %9.2f %9.2f\n", name.c_str(), mb / ours, mb / zlib, mb / libdeflate,
@@ -179,5 +217,17 @@ int main(int argc, char** argv) {
               "ours/libd");
   Row("largest file", static_cast<double>(largest.size()), t[0], t[1], t[2]);
   std::printf("(ours/peer = peer time / our time: above 1, ours is faster)\n");
+
+  const uint64_t before = MemAllocCalls;
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  FreeInflateWorkspace(workspace);
+  std::printf("\nMemAlloc calls per entry, zlib -6 entries (making a workspace takes %llu, once)\n",
+              static_cast<unsigned long long>(MemAllocCalls - before));
+  std::printf("%-34s %8s %10s %10s\n", "", "entries", "on its own", "workspace");
+  for (int i = 1; i < argc; ++i) {
+    std::string base = argv[i];
+    AllocationRows(ReadFile(argv[i]), base.substr(base.find_last_of('/') + 1));
+  }
   return reg == 0x12345678 ? 3 : 0;  // keeps the CRC loops from being dropped
 }

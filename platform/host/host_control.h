@@ -82,6 +82,10 @@ int ExistenceQuestions();
 // that every way out released its handles.
 std::vector<std::string> OpenHandles();
 
+// MemAlloc calls since the process started, so a test can show that a piece
+// of work asks the heap for nothing.
+uint64_t MemAllocCalls();
+
 // Every MessageBoxA call, in order. Each is answered with the next queued
 // answer, or IDOK.
 struct MessageBoxRecord {

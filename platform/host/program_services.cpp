@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/host_control.h"
 #include "platform/platform.h"
 
+namespace {
+uint64_t memAllocCalls;
+}  // namespace
+
+uint64_t host::MemAllocCalls() { return memAllocCalls; }
+
 void* MemAlloc(uint32_t size) {
+  ++memAllocCalls;
   void* block = std::malloc(size ? size : 1);
   if (!block) {
     std::fputs("out of memory\n", stderr);

@@ -7,14 +7,12 @@ resident set size).
 
 Usage: bomb_test.py PATH/TO/qelp-pack [unittest options]
 """
-import os
 import struct
-import subprocess
 import sys
 import unittest
 import zlib
 
-from packer_support import PACK, Sandbox, format_constant
+from packer_support import PACK, Sandbox, format_constant, run_measured
 
 MIB = 1 << 20
 CHUNKS = 4095  # 4095 MiB, just under the 32-bit size field's limit
@@ -40,18 +38,6 @@ def zeros_archive(path):
     end = struct.pack("<IHHHHIIH", format_constant("EndRecordSignature"), 0, 0, 1, 1, len(central), len(local) + len(data), 0)
     with open(path, "wb") as f:
         f.write(local + data + central + end)
-
-
-def run_measured(*args, cwd):
-    """(exit code, output, peak resident set size in kB) of one run. GNU
-    time measures it: a child started from Python itself would count the
-    interpreter's memory, which it carries over from the fork."""
-    peak_file = os.path.join(cwd, "peak.txt")
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *args], cwd=cwd, capture_output=True,
-                            text=True, stdin=subprocess.DEVNULL)
-    with open(peak_file) as f:
-        peak = int(f.read().split()[-1])
-    return result.returncode, result.stdout + result.stderr, peak
 
 
 class ZipBomb(Sandbox):

@@ -56,7 +56,8 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::Archive({Named("a")}, kBase + 2));
          return WithHeader(archive);
        },
-       {"no entry at the archive's start", "the walk stops at bytes 00 00 50 4B", "is not reached"}},
+       {"no entry at the archive's start", "the walk stops at bytes 00 00 50 4B", "the stub walks 0 entries; the central directory lists 1",
+        "entry 'a' at offset 38658 is none the stub walks"}},
       {"deflated entry claiming 4 GiB from three bytes",
        [] {
          Record r = Named("bomb");
@@ -91,7 +92,7 @@ const std::vector<CheckCase>& Cases() {
       {"name with NUL", [] { return Packaged({Named(std::string("a\0.exe", 6))}); }, {"NUL byte"}},
       {"empty name",
        [] { return Packaged({Named("a"), Named(""), Named("c")}); },
-       {"empty name", "'' at offset", "'c' at offset"}},
+       {"empty name", "walks 1 entries; the central directory lists 3", "'' at offset", "'c' at offset"}},
       {"same file on Windows", [] { return Packaged({Named("Read.me"), Named("READ.ME")}); }, {"same file"}},
       {"CRC-32 does not match the data",
        [] {
@@ -117,7 +118,8 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::EndRecord(2, central.size(), centralAt));
          return WithHeader(archive);
        },
-       {"leaves its CRC-32 and sizes to a data descriptor", "walk stops at bytes", "'b' at offset"}},
+       {"leaves its CRC-32 and sizes to a data descriptor", "walk stops at bytes", "walks 1 entries; the central directory lists 2",
+        "'b' at offset"}},
       {"local and central headers disagree",
        [] {
          Record r = Named("a");
@@ -129,7 +131,7 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::EndRecord(1, central.size(), centralAt));
          return WithHeader(archive);
        },
-       {"other CRC-32 or sizes than the central directory"}},
+       {"its local header gives another CRC-32 than the central directory"}},
       {"an entry only the stub sees (00 00 00 50)",
        [] {
          Record hidden = Named("hidden.exe");
@@ -138,7 +140,7 @@ const std::vector<CheckCase>& Cases() {
          Append(archive, test::Archive({Named("shown")}, static_cast<uint32_t>(kBase + archive.size())));
          return WithHeader(archive);
        },
-       {"'hidden.exe' at offset 38656 is missing from the central directory"}},
+       {"walks 2 entries; the central directory lists 1", "'hidden.exe' at offset 38656 is missing from the central directory"}},
       {"no central directory",
        [] { return WithHeader(test::LocalHeader(Named("a"))); },
        {"the walk stops at the end of the file", "no end of central directory record"}},
@@ -154,6 +156,46 @@ TEST(Check, ReportsWhatTheStubCannotHandle) {
     EXPECT_EQ(problems.size(), c.problems.size()) << c.name << ":" << all;
     for (size_t i = 0; i < problems.size() && i < c.problems.size(); ++i)
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << ":" << all;
+  }
+}
+
+struct WarningCase {
+  const char* name;
+  std::string run;                 // Windows-1252
+  std::vector<std::string> names;  // of the entries, Windows-1252
+  std::vector<std::string> lines;  // a part of each expected line, in order
+};
+
+TEST(Warnings, RunCommandsThatMisleadAndNamesOnlyCodePage1252SpellsRight) {
+  const std::vector<std::string> names = {"setup.exe", "docs/readme.txt", "bin/tool.exe"};
+  const WarningCase cases[] = {
+      {"no run command", "", names, {}},
+      {"a program in the package", "><setup.exe|/s", names, {}},
+      {"in a folder of the package, another case and separator", "><BIN\\Tool.EXE", names, {}},
+      {"a folder of the package", "><docs", names, {}},
+      {"the target folder itself", "><", names, {}},
+      {"a program of the system", "notepad.exe|><docs\\readme.txt", names, {}},
+      {"a program not in the package", "><install.exe|/s", names,
+       {"starts '><install.exe', and 'install.exe' is not in the package"}},
+      {"a quote right behind the target folder", "><setup.exe|/dir=\"><\"", names, {"right before a quote"}},
+      {"the target folder as the program's own quoted path", "\"><setup.exe\"", names, {}},
+      {"the target folder passed to a batch file", "><bin\\run.CMD|\"><.\"", {"bin/run.cmd"},
+       {"to the batch file '><bin\\run.CMD'"}},
+      {"a batch file with other parameters", "><go.bat|/quiet", {"go.bat"}, {}},
+      {"both", "><missing.bat|\"><\"", names,
+       {"'missing.bat' is not in the package", "right before a quote", "batch file"}},
+      {"names outside ASCII, once", "", {"a.txt", "\xC4rger.txt", "\xD6l.txt"},
+       {"note: entry names such as '\xC3\x84rger.txt' hold letters outside ASCII, which only the ANSI code page 1252"}},
+  };
+  for (const WarningCase& c : cases) {
+    HeaderSettings settings;
+    settings.run = c.run;
+    const std::vector<std::string> got = Warnings(settings, c.names);
+    std::string all;
+    for (const std::string& line : got) all += "\n  " + line;
+    EXPECT_EQ(got.size(), c.lines.size()) << c.name << ":" << all;
+    for (size_t i = 0; i < got.size() && i < c.lines.size(); ++i)
+      EXPECT_NE(got[i].find(c.lines[i]), std::string::npos) << c.name << ":" << all;
   }
 }
 

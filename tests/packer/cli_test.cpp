@@ -129,9 +129,9 @@ const std::vector<Refusal>& Refusals() {
       {"parent folder has no name", Nothing, {".."}, "has no name"},
       {"only empty folders",
        [](const Sandbox& s) { mkdir(s.Path("hollow").c_str(), 0755); }, {"hollow"}, "nothing to pack"},
-      {"a file of 2 GiB",
-       [](const Sandbox& s) { truncate((s.Write("in/huge", ""), s.Path("in/huge")).c_str(), int64_t{1} << 31); },
-       {"in"}, "must stay below 2 GiB"},
+      {"a file of 4 GiB",
+       [](const Sandbox& s) { truncate((s.Write("in/huge", ""), s.Path("in/huge")).c_str(), int64_t{1} << 32); },
+       {"in"}, "in/huge: 4294967296 bytes; an entry holds less than 4 GiB"},
       {"caption too long", Nothing, {"--caption", std::string(256, 'c'), "in"}, "the caption is 256 bytes"},
       {"texts overrun the header", Nothing, {"--caption", std::string(200, 'c'), "--run", std::string(50, 'r'), "in"},
        "take 250 bytes together"},
@@ -152,13 +152,13 @@ const std::vector<Refusal>& Refusals() {
          s.WriteBytes("x.zip", ZipOf({r}));
        },
        {"--zip", "x.zip"}, "AES"},
-      {"--zip: Zip64",
+      {"--zip: an entry with Zip64 sizes",
        [](const Sandbox& s) {
-         Bytes zip = ZipOf({Stored("a", "x")});
-         zip[zip.size() - 12] = zip[zip.size() - 11] = zip[zip.size() - 10] = zip[zip.size() - 9] = 0xFF;
-         s.WriteBytes("x.zip", zip);
+         Record r = Stored("a", "x");
+         r.uncompressedSize = 0xFFFFFFFF;  // "in the Zip64 extra field"
+         s.WriteBytes("x.zip", ZipOf({r}));
        },
-       {"--zip", "x.zip"}, "Zip64"},
+       {"--zip", "x.zip"}, "has Zip64 sizes"},
       {"--zip: a name that climbs out", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("../x", "x")})); },
        {"--zip", "x.zip"}, "'..'"},
       {"--zip: an absolute name", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("/x", "x")})); },
@@ -177,7 +177,10 @@ const std::vector<Refusal>& Refusals() {
          s.WriteBytes("x.zip", ZipOf({Stored("a", std::string(100000, 'a')), bad}));
        },
        {"--zip", "x.zip"}, "x.zip: b: its data does not match its CRC-32"},
-      {"--level 13", Nothing, {"--level", "13", "in"}, "no level from 0 to 12", 2},
+      {"--level 14", Nothing, {"--level", "14", "in"}, "no level from 0 to 13", 2},
+      {"--zip-codepage cp850", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("a", "x")})); },
+       {"--zip", "x.zip", "--zip-codepage", "cp850"}, "'cp850' is none of 437, 850, 1252, utf-8", 2},
+      {"--zip-codepage without --zip", Nothing, {"--zip-codepage", "850", "in"}, "--zip-codepage is for --zip", 2},
       {"unknown option", Nothing, {"--frobnicate", "in"}, "unknown option --frobnicate", 2},
       {"--dir with --temp-dir", Nothing, {"--dir", "C:\\x", "--temp-dir", "in"}, "exclude each other", 2},
       {"--zip with INPUTs", [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("a", "x")})); },

@@ -16,7 +16,7 @@ import time
 import unittest
 import zipfile
 
-from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run
+from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, run, stored_archive
 
 PASSWORD = "Geheim-42"
 
@@ -180,8 +180,13 @@ class OtherWriters(Sandbox):
                 self.assertEqual(result.returncode, 1, result.stdout)
                 for words in expected:
                     self.assertIn(words, result.stdout)
-                listing = run(PACK, "list", package).stdout
-                self.assertIn("Header: none", listing)
+                # A walk stopped by a data descriptor misses entries that the
+                # central directory lists: list says so, and fails.
+                listing = run(PACK, "list", package, ok=False)
+                self.assertIn("Header: none", listing.stdout)
+                streamed = "data descriptor" in expected
+                self.assertEqual(listing.returncode, 1 if streamed else 0, listing.stderr)
+                self.assertEqual("is none the stub walks" in listing.stderr, streamed, listing.stderr)
 
     def test_wrapped_archives_pass_check_and_open_everywhere(self):
         for writer, (_, password, _) in self.WRITERS.items():
@@ -218,6 +223,45 @@ class OtherWriters(Sandbox):
         self.assertEqual(run(PACK, "check", package).returncode, 0)
         self.assertEqual(read_with_zipfile(package, PASSWORD), self.contents)
         run("unzip", "-t", "-P", PASSWORD, package)
+
+
+class NamesFromOtherWriters(Sandbox):
+    def test_zip_codepage_reads_names_without_a_utf8_mark(self):
+        with open(self.path("dos.zip"), "wb") as f:
+            f.write(stored_archive([(b"\x9drsted.txt", b"cp850"), (b"plain.txt", b"ascii")]))
+        # option: (name in the package, what the summary says)
+        cases = [
+            ([], "\u00a5rsted.txt", "read as code page 437 (--zip-codepage)"),
+            (["--zip-codepage", "850"], "\u00d8rsted.txt", "read as code page 850 (--zip-codepage)"),
+        ]
+        for options, name, summary in cases:
+            with self.subTest(options=options):
+                result = run(PACK, "--stub", self.stub, "-f", "-o", "p.exe", "--zip", "dos.zip", *options, cwd=self.dir)
+                self.assertIn(summary, result.stdout)
+                self.assertEqual(sorted(read_with_zipfile(self.path("p.exe"))), sorted([name, "plain.txt"]))
+        for page, words in (("utf-8", "is not valid UTF-8"), ("1252", "holds '\\x9D' (U+009D), which Windows-1252")):
+            refused = self.pack("-f", "-o", "p.exe", "--zip", "dos.zip", "--zip-codepage", page, ok=False)
+            self.assertIn(words, refused.stderr)
+        with open(self.path("ascii.zip"), "wb") as f:
+            f.write(stored_archive([(b"plain.txt", b"ascii")]))
+        quiet = run(PACK, "--stub", self.stub, "-f", "-o", "p.exe", "--zip", "ascii.zip", "--zip-codepage", "850",
+                    cwd=self.dir)
+        self.assertNotIn("code page", quiet.stdout)
+
+    def test_decomposed_names_are_composed(self):
+        """macOS writes "\u00dc" as "U" and a combining diaeresis, in folders
+        and in archives alike."""
+        decomposed = "U\u0308bersicht \u00e7a\u0300.txt"
+        composed = "\u00dcbersicht \u00e7\u00e0.txt"
+        os.makedirs(self.path("src"))
+        with open(self.path("src", decomposed), "wb") as f:
+            f.write(b"x")
+        with zipfile.ZipFile(self.path("mac.zip"), "w") as z:
+            z.writestr(decomposed, b"x")
+        for name, inputs in (("folder.exe", ["src/."]), ("wrapped.exe", ["--zip", "mac.zip"])):
+            with self.subTest(name):
+                self.pack("-o", name, *inputs)
+                self.assertEqual(list(read_with_zipfile(self.path(name))), [composed])
 
 
 class HostileNames(Sandbox):
@@ -265,21 +309,52 @@ class HostileNames(Sandbox):
                 self.assertFalse(os.path.exists(self.path("out.exe")))
 
 
+class CheckWarns(Sandbox):
+    def test_warnings_and_the_note_leave_the_exit_code_alone(self):
+        os.makedirs(self.path("src"))
+        for name in ("setup.exe", "\u00c4rger.txt", "\u00d6l.txt"):
+            with open(self.path("src", name), "wb") as f:
+                f.write(b"x")
+        self.pack("-o", "p.exe", "--run", "><install.exe|\"><\"", "src/.")
+        result = run(PACK, "check", self.path("p.exe"))
+        lines = result.stdout.splitlines()
+        self.assertEqual(len([line for line in lines if ": warning: " in line]), 2, result.stdout)
+        self.assertIn("'install.exe' is not in the package", result.stdout)
+        self.assertEqual(len([line for line in lines if ": note: entry names such as" in line]), 1, result.stdout)
+        self.assertTrue(lines[-1].endswith("the stub can extract every entry"), result.stdout)
+        self.assertEqual(run(PACK, "check", "-q", self.path("p.exe")).stdout, "")
+
+
 class Interrupted(Sandbox):
-    def test_an_interrupt_leaves_neither_output_nor_temporary_file(self):
+    def writing(self, process):
+        """Whether the process holds its output open: a file in the sandbox
+        that has no name yet (O_TMPFILE), or a temporary one beside OUT."""
+        for fd in os.listdir("/proc/%d/fd" % process.pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (process.pid, fd))
+            except OSError:
+                continue
+            if target.startswith(self.dir + "/") and ("(deleted)" in target or ".tmp-" in target):
+                return True
+        return False
+
+    def test_an_interrupt_or_a_kill_leaves_neither_output_nor_temporary_file(self):
         os.makedirs(self.path("src"))
         line = b"".join(b"%d a line of text that takes some effort to deflate well\n" % i for i in range(100000))
         for i in range(8):
             with open(self.path("src", "part%d.txt" % i), "wb") as f:
                 f.write(line)
-        process = subprocess.Popen([PACK, "--stub", self.stub, "--level", "12", "-q", "-o", "out.exe", "src"],
-                                   cwd=self.dir, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while not any(".tmp-" in n for n in os.listdir(self.dir)) and time.time() < deadline:
-            time.sleep(0.01)
-        process.send_signal(signal.SIGINT)
-        self.assertEqual(process.wait(), -signal.SIGINT)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["src", "stub.exe"])
+        for sig in (signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                process = subprocess.Popen([PACK, "--stub", self.stub, "--level", "12", "-q", "-o", "out.exe", "src"],
+                                           cwd=self.dir, stderr=subprocess.DEVNULL)
+                deadline = time.time() + 10
+                while not self.writing(process) and time.time() < deadline:
+                    time.sleep(0.01)
+                self.assertIsNone(process.poll(), "the run ended before it was interrupted")
+                process.send_signal(sig)
+                self.assertEqual(process.wait(), -sig)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["src", "stub.exe"])
 
 
 if __name__ == "__main__":

@@ -3,10 +3,12 @@ first argument, else $QELP_PACK, else qelp-pack on PATH), the stub size,
 a runner that fails loudly, and a sandbox folder with a stand-in stub."""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 PACK = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.environ.get("QELP_PACK", "qelp-pack")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "scripts"))
@@ -23,6 +25,34 @@ def run(*args, cwd=None, env=None, ok=True, stdin=None):
     if ok and result.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode, result.stdout, result.stderr))
     return result
+
+
+def run_measured(*args, cwd):
+    """(exit code, output, peak resident set size in kB) of one run. GNU
+    time measures it: a child started from Python itself would count the
+    interpreter's memory, which it carries over from the fork."""
+    peak_file = os.path.join(cwd, "peak.txt")
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, *args], cwd=cwd, capture_output=True,
+                            text=True, stdin=subprocess.DEVNULL)
+    with open(peak_file) as f:
+        peak = int(f.read().split()[-1])
+    return result.returncode, result.stdout + result.stderr, peak
+
+
+def stored_archive(entries):
+    """A ZIP archive of stored entries [(name as bytes, data)], with no
+    UTF-8 flag and no extra fields: names stay the bytes given, as an old
+    DOS or Windows writer left them."""
+    local, central = b"", b""
+    for name, data in entries:
+        crc = zlib.crc32(data)
+        fields = struct.pack("<HHHHIIIHH", 0, 0, 0, 0x21, crc, len(data), len(data), len(name), 0)
+        central += struct.pack("<IHH", format_constant("CentralHeaderSignature"), 20, 10) + fields + \
+            struct.pack("<HHHII", 0, 0, 0, 0, len(local)) + name
+        local += struct.pack("<IH", format_constant("LocalHeaderSignature"), 10) + fields + name + data
+    end = struct.pack("<IHHHHIIH", format_constant("EndRecordSignature"), 0, 0, len(entries), len(entries),
+                      len(central), len(local), 0)
+    return local + central + end
 
 
 def plain_stub(path):

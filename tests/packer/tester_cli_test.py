@@ -14,7 +14,7 @@ import struct
 import unittest
 import zipfile
 
-from packer_support import PACK, Sandbox as PackerSandbox, run
+from packer_support import PACK, STUB_SIZE, Sandbox as PackerSandbox, format_constant, run
 
 # qelp-pack takes the password as UTF-8 and encrypts with its Windows-1252
 # bytes, as the stub's dialog passes them; zip and 7z get an ASCII one.
@@ -150,11 +150,16 @@ class DamagedPackages(Sandbox):
 
         # name: (change, the lines `test` must begin with, in order; the last is the summary)
         cases = [
+            # The local header changed, the central directory not: other
+            # tools still see the old value.
             ("the CRC-32 field", crc_flipped,
-             [big_entry("its data does not match its CRC-32"), "%d entries: 1 failed" % count]),
+             [big_entry("its data does not match its CRC-32"),
+              big_entry("its local header gives another CRC-32 than the central directory"),
+              "%d entries: 1 failed; 1 problem with the package" % count]),
             ("the size field", poke(at + 22, struct.pack("<I", len(big) + 1)),
              [big_entry("it decodes to %d bytes; its header says %d" % (len(big), len(big) + 1)),
-              "%d entries: 1 failed" % count]),
+              big_entry("its local header gives another size than the central directory"),
+              "%d entries: 1 failed; 1 problem with the package" % count]),
             ("a reserved block type", poke(data_at, b"\x07"),
              [big_entry("its deflated data is damaged: a block of the reserved type 3"), "%d entries: 1 failed" % count]),
             ("a method the stub does not know", poke(at + 8, struct.pack("<H", 12)),
@@ -182,6 +187,63 @@ class DamagedPackages(Sandbox):
                 self.assertEqual(len(lines), len(expected), result.stdout)
                 for line, words in zip(lines, expected):
                     self.assertTrue(line.startswith("%s: %s" % (damaged, words)), "%s\nnot: %s" % (line, words))
+
+
+def hiding_archive(base):
+    """A stored entry setup.exe whose local header says 0 bytes, and whose
+    data (as the central directory says) is the local header and data of
+    hidden.exe: the stub walks into it, other tools do not.
+    Offsets count from `base`, where the archive will start in the file."""
+    hidden_data = b"not in any listing"
+    hidden = struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x21, zipfile.crc32(hidden_data),
+                         len(hidden_data), len(hidden_data), 10, 0) + b"hidden.exe" + hidden_data
+    data = hidden
+    crc = zipfile.crc32(data)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0x21, 0, 0, 0, 9, 0) + b"setup.exe"
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0x21, crc, len(data), len(data),
+                          9, 0, 0, 0, 0, 0, base) + b"setup.exe"
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), base + len(local) + len(data), 0)
+    return local + data + central + end
+
+
+class WhatOtherToolsSee(Sandbox):
+    """Packages whose central directory, which other ZIP tools read, lists
+    other entries than the stub walks: list, test and check say so in one
+    line each and fail."""
+
+    def test_list_test_and_check_name_each_disagreement(self):
+        first = self.package(9, "first.exe")
+        run(PACK, "--stub", self.stub, "-q", "-o", "second.exe", "src/readme.txt", cwd=self.dir)
+        joined = self.path("joined.exe")
+        with open(joined, "wb") as out:
+            for name in (first, self.path("second.exe")):
+                with open(name, "rb") as f:
+                    out.write(f.read())
+        hiding = self.path("hiding.exe")
+        with open(hiding, "wb") as out, open(self.stub, "rb") as stub:
+            out.write(stub.read() + hiding_archive(STUB_SIZE))
+        # package: words of lines each command must print
+        cases = {
+            joined: ["the stub walks %d entries; the central directory lists 1" % len(self.contents),
+                     "the central directory's entry 'readme.txt' at offset %d is none the stub walks"
+                     % (os.path.getsize(first) + STUB_SIZE + format_constant("PackageHeaderSize")),
+                     "entry 'data/big.txt' at offset", "is missing from the central directory"],
+            hiding: ["the stub walks 2 entries; the central directory lists 1",
+                     "entry 'setup.exe' at offset %d: its local header gives another CRC-32, packed size, size"
+                     % STUB_SIZE,
+                     "entry 'hidden.exe' at offset %d is missing from the central directory" % (STUB_SIZE + 39)],
+        }
+        for package, lines in cases.items():
+            for command in ("list", "test", "check"):
+                with self.subTest(package=os.path.basename(package), command=command):
+                    result = run(PACK, command, package, ok=False)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    said = result.stdout + result.stderr
+                    for words in lines:
+                        self.assertIn(words, said)
+                    self.assertEqual(said.count("is missing from the central directory"),
+                                     len(self.contents) if package == joined else 1, said)
+        self.assertEqual(run(PACK, "list", self.path("second.exe")).stderr, "")
 
 
 class EncryptedPackages(Sandbox):

@@ -57,9 +57,52 @@ TEST(Cp1252, EveryDefinedByteSurvivesTheRoundTrip) {
   }
 }
 
-TEST(Cp437, HighHalf) {
-  EXPECT_EQ(Cp437ToUtf8("\x8E\x99\x9A\xE1"), "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F");  // ÄÖÜß
-  EXPECT_EQ(Cp437ToUtf8("\xFF"), "\xC2\xA0");
+// Names as macOS writes them: a base letter, then a combining mark.
+TEST(Cp1252, DecomposedLettersAreComposedFirst) {
+  struct Case {
+    const char* utf8;
+    const char* cp1252;  // nullptr: refused
+  } cases[] = {
+      {"U\xCC\x88" "bersicht", "\xDC" "bersicht"},         // U + diaeresis: Ü
+      {"a\xCC\x80 c\xCC\xA7 n\xCC\x83 A\xCC\x8A", "\xE0 \xE7 \xF1 \xC5"},  // grave, cedilla, tilde, ring
+      {"S\xCC\x8C z\xCC\x8C Y\xCC\x88", "\x8A \x9E \x9F"},  // caron and diaeresis into the 0x80 row
+      {"y\xCC\x81y\xCC\x88", "\xFD\xFF"},                // two in a row
+      {"\xC3\x9C" "ber", "\xDC" "ber"},                      // precomposed already
+      {"x\xCC\x88", nullptr},                                // no x with diaeresis in the code page
+      {"\xCC\x88" "a", nullptr},                              // a mark with no letter before it
+      {"o\xCC\x88\xCC\x88", nullptr},                        // one mark too many
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const auto out = Utf8ToCp1252(c.utf8, &problem);
+    if (c.cp1252 == nullptr) {
+      EXPECT_FALSE(out) << c.utf8;
+      EXPECT_NE(problem.find("U+0308"), std::string::npos) << c.utf8 << ": " << problem;
+    } else {
+      EXPECT_EQ(out.value_or("(refused: " + problem + ")"), c.cp1252) << c.utf8;
+    }
+  }
+}
+
+TEST(CodePages, TheHighHalfOfEach) {
+  struct Case {
+    const char* bytes;
+    CodePage page;
+    const char* utf8;
+  } cases[] = {
+      {"\x8E\x99\x9A\xE1", CodePage::k437, "\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},  // ÄÖÜß
+      {"\xFF", CodePage::k437, "\xC2\xA0"},
+      {"\x9D" "rsted", CodePage::k437, "\xC2\xA5" "rsted"},  // ¥: what 437 makes of a CP850 Ø
+      {"\x9D" "rsted", CodePage::k850, "\xC3\x98" "rsted"},  // Ø
+      {"\x8E\x9B\xB7\xD5", CodePage::k850, "\xC3\x84\xC3\xB8\xC3\x80\xC4\xB1"},  // Ä ø À ı
+      {"\xD8l", CodePage::k1252, "\xC3\x98l"},
+      {"\xC3\x98l", CodePage::kUtf8, "\xC3\x98l"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(c.bytes, c.page), c.utf8) << c.bytes;
+  EXPECT_EQ(Cp437ToUtf8("\x9D"), ToUtf8("\x9D", CodePage::k437));
+  EXPECT_EQ(CodePageNamed("850"), CodePage::k850);
+  EXPECT_EQ(CodePageNamed("utf-8"), CodePage::kUtf8);
+  EXPECT_FALSE(CodePageNamed("cp850"));
 }
 
 TEST(Cp1252, FoldCaseAsWindowsCompares) {

@@ -190,8 +190,9 @@ struct Decoded {
   uint32_t crc = 0;              // CRC-32 of what was flushed, by the stub's CRC code
 };
 
-// Feeds the stream in pieces of at most `piece` bytes (0: as much as asked).
-inline Decoded Inflate(const Stream& in, size_t piece = 0) {
+// Feeds the stream in pieces of at most `piece` bytes (0: as much as asked),
+// through the given workspace or through fresh state of its own.
+inline Decoded Inflate(const Stream& in, size_t piece = 0, InflateWorkspace* workspace = nullptr) {
   struct Run {
     const Stream& in;
     size_t piece;
@@ -216,7 +217,7 @@ inline Decoded Inflate(const Stream& in, size_t piece = 0) {
         CrcUpdateBuffer(TestCrcTables(), data, count, r.crc);
       },
       &run};
-  run.d.result = InflateStream(io, &run.d.failure);
+  run.d.result = workspace ? InflateStream(io, *workspace, &run.d.failure) : InflateStream(io, &run.d.failure);
   run.d.crc = run.crc ^ 0xFFFFFFFF;
   return run.d;
 }

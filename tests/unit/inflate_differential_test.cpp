@@ -12,6 +12,7 @@
 #include <string>
 
 #include "deflate_writer.h"
+#include "platform/host/host_control.h"
 #include "stub_test_support.h"
 #include "tests/peer_encoders.h"
 
@@ -52,9 +53,10 @@ Stream Libdeflate(const Stream& in, int level) {
 
 uint32_t ZlibCrc(const Stream& s) { return static_cast<uint32_t>(crc32(0, s.data(), static_cast<uInt>(s.size()))); }
 
-void ExpectDecodes(const Original& original, const Stream& stream, size_t piece = 0) {
+void ExpectDecodes(const Original& original, const Stream& stream, size_t piece = 0,
+                   InflateWorkspace* workspace = nullptr) {
   SCOPED_TRACE(original.name);
-  const Decoded d = Inflate(stream, piece);
+  const Decoded d = Inflate(stream, piece, workspace);
   ASSERT_EQ(d.result, InflateOk);
   ASSERT_EQ(d.out.size(), original.bytes.size());
   EXPECT_TRUE(d.out == original.bytes) << "bytes differ";
@@ -121,6 +123,34 @@ TEST(Differential, DecodesZopfliAnd7ZipStreams) {
       ASSERT_NO_FATAL_FAILURE(ExpectDecodes(o, ReadFile(path)));
     }
   }
+}
+
+// The streams of several encoders, one after another through one workspace,
+// as the entries of a package: each decodes as on its own, and none asks
+// the heap for memory, however many blocks it has.
+TEST(Differential, DecodesStreamAfterStreamThroughOneWorkspace) {
+  std::vector<const Encoder*> encoders;
+  for (const Encoder& e : kEncoders) {
+    const std::string name = e.name;
+    if (name == "zlib level 1" || name == "zlib level 9" || name == "zlib fixed codes" || name == "zlib Huffman only" ||
+        name == "libdeflate level 1" || name == "libdeflate level 12")
+      encoders.push_back(&e);
+  }
+  InflateWorkspace workspace;
+  CreateInflateWorkspace(workspace);
+  const uint64_t before = host::MemAllocCalls();
+  for (const Original& o : Corpus()) {
+    for (const Encoder* e : encoders) {
+      SCOPED_TRACE(e->name);
+      ExpectDecodes(o, e->encode(o.bytes), 0, &workspace);
+    }
+    for (const char* tool : {"zopfli", "7z-mx9"}) {
+      SCOPED_TRACE(tool);
+      ExpectDecodes(o, ReadFile(fs::path(QELP_DEFLATE_FIXTURES) / "streams" / (o.name + "." + tool)), 0, &workspace);
+    }
+  }
+  EXPECT_EQ(host::MemAllocCalls(), before);
+  FreeInflateWorkspace(workspace);
 }
 
 // However the input arrives, in single bytes or pieces that end anywhere,

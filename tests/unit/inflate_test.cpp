@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deflate_writer.h"
+#include "platform/host/host_control.h"
 #include "stub_test_support.h"
 
 namespace {
@@ -56,6 +57,20 @@ InflateIo FeedIo(Feed& f) {
           [](void*, const uint8_t*, int32_t) {}, &f};
 }
 
+// A workspace as a caller keeps it: made once, freed at the end.
+struct Workspace {
+  InflateWorkspace w;
+  Workspace() { CreateInflateWorkspace(w); }
+  ~Workspace() { FreeInflateWorkspace(w); }
+};
+
+// A stream's state over a workspace of its own, for reading bits by hand.
+struct BitReader {
+  Workspace workspace;
+  InflateState s;
+  explicit BitReader(const InflateIo& io) { InflateBegin(s, io, workspace.w); }
+};
+
 uint32_t Read(InflateState& s, uint16_t n) {
   NeedBits(s, n);
   const uint32_t v = s.BitBuffer & BitMask[n];
@@ -65,26 +80,24 @@ uint32_t Read(InflateState& s, uint16_t n) {
 
 TEST(InflateBits, TakesBitsLeastSignificantFirst) {
   Feed feed{{0xA5, 0x0F}};
-  InflateState s;
-  InflateBegin(s, FeedIo(feed));
+  BitReader reader(FeedIo(feed));
+  InflateState& s = reader.s;
   EXPECT_EQ(Read(s, 3), 5u);
   EXPECT_EQ(Read(s, 6), 52u);
   EXPECT_EQ(s.BitCount, 7);
   EXPECT_EQ(s.BitBuffer, 7u);
-  InflateEnd(s);
 }
 
 TEST(InflateBits, ReadsOneBitsPastTheEndAndCountsThem) {
   Feed feed{{0x12, 0x34, 0x56}};
-  InflateState s;
-  InflateBegin(s, FeedIo(feed));
+  BitReader reader(FeedIo(feed));
+  InflateState& s = reader.s;
   EXPECT_EQ(Read(s, 16), 0x3412u);
   NeedBits(s, 16);
   EXPECT_EQ(s.BitBuffer & 0xFFFF, 0xFF56u);
   EXPECT_EQ(s.PaddingBits, 8);
   NeedBits(s, 24);
   EXPECT_EQ(feed.refills, 2) << "no refill after one that delivered nothing";
-  InflateEnd(s);
 }
 
 // ---- the window, its flushes and back-references ---------------------------
@@ -381,6 +394,53 @@ TEST(DecodeTable, FixedCodesDecodeEverySymbol) {
     if (sym > 256) EXPECT_EQ(t->Value, LengthBase[sym - 257]) << "symbol " << sym;
   }
   FreeDecodeTables(chain);
+}
+
+// Two tables alike in every entry, their sub-tables followed as a lookup
+// follows them.
+void ExpectSameTables(const CodeEntry* a, const CodeEntry* b, uint32_t bits) {
+  for (uint32_t i = 0; i < (1u << bits); ++i) {
+    ASSERT_EQ(a[i].Op, b[i].Op) << "entry " << i;
+    ASSERT_EQ(a[i].Bits, b[i].Bits) << "entry " << i;
+    if (a[i].Op > OpLiteral && a[i].Op != OpInvalid) {
+      ExpectSameTables(a[i].SubTable, b[i].SubTable, a[i].Op - OpLiteral);
+    } else {
+      ASSERT_EQ(a[i].Value, b[i].Value) << "entry " << i;
+    }
+  }
+}
+
+// Tables cut from a TableSpace have the shape of tables from the heap,
+// also when the space runs out partway and the rest of a code's tables
+// come from the heap; FreeDecodeTables gives back only those.
+TEST(DecodeTable, TablesFromASpaceHaveTheShapeOfTablesFromTheHeap) {
+  for (const TableCase& c : kTables) {
+    for (uint32_t capacity : {0u, 20u, 200u, 4000u}) {
+      SCOPED_TRACE(std::string(c.name) + ", room for " + std::to_string(capacity));
+      std::vector<CodeEntry> room(capacity + 1);
+      TableSpace space = {room.data(), capacity, 0};
+      const bool distances = c.s == 0;
+      const uint16_t n = static_cast<uint16_t>(c.lengths.size());
+      CodeEntry* heapRoot = nullptr;
+      CodeEntry* spaceRoot = nullptr;
+      TableChain heapChain = nullptr;
+      TableChain spaceChain = nullptr;
+      int32_t heapBits = c.requested;
+      int32_t spaceBits = c.requested;
+      const uint16_t* base = distances ? DistanceBase : LengthBase;
+      const uint8_t* extra = distances ? DistanceExtra : LengthExtra;
+      const int heapResult = BuildDecodeTable(c.lengths.data(), n, c.s, base, extra, heapRoot, heapChain, heapBits);
+      const int spaceResult =
+          BuildDecodeTable(c.lengths.data(), n, c.s, base, extra, spaceRoot, spaceChain, spaceBits, &space);
+      EXPECT_EQ(spaceResult, heapResult);
+      EXPECT_EQ(spaceBits, heapBits);
+      EXPECT_LE(space.Used, capacity);
+      if (heapResult != InflateBadCode && heapRoot)
+        ExpectSameTables(heapRoot, spaceRoot, static_cast<uint32_t>(heapBits));
+      FreeDecodeTables(heapChain);
+      FreeDecodeTables(spaceChain);
+    }
+  }
 }
 
 // ---- streams and their results ----------------------------------------------
@@ -703,6 +763,102 @@ TEST(InflateTruncated, EveryPrefixRunsOutOfInput) {
     EXPECT_EQ(d.failure, InflateFailure::InputExhausted) << "cut at " << n;
     EXPECT_TRUE(d.out.empty()) << "cut at " << n;
   }
+}
+
+// ---- one workspace for stream after stream ----------------------------------
+
+struct NamedStream {
+  std::string name;
+  Stream bytes;
+};
+
+// Streams that stop where a stream has the most to leave behind: windows
+// flushed and wrapped, input bytes not yet read in the buffer, a block's
+// tables built.
+std::vector<NamedStream> StreamsThatStopMidway() {
+  BitWriter invalid;
+  invalid.Stored(false, Pattern(40000));
+  invalid.Header(true, 1);
+  FixedBytes(FixedLiteral(FixedBytes(invalid, Pattern(50)), 286), Pattern(3000));
+  BitWriter unfinished;
+  unfinished.Stored(false, Pattern(40000));
+  std::vector<int> lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
+  BitWriter unended;
+  DynamicHeader(unended, true, lit, {1});
+  const Huffman code(lit);
+  for (int i = 0; i < 300; ++i) code.Put(unended, 'a');
+  code.Put(unended, 257);
+  unended.Code(0, 1);  // distance 1
+  code.Put(unended, 257);
+  return {{"40000 stored bytes, then symbol 286 with input behind it", invalid.Done()},
+          {"40000 stored bytes and no final block", unfinished.Done()},
+          {"a dynamic block that ends without its end-of-block code", unended.Done()}};
+}
+
+// Every stream of the tables above, and those that stop midway, in one
+// list: good and bad, of every block type.
+std::vector<NamedStream> EveryStream() {
+  std::vector<NamedStream> all = StreamsThatStopMidway();
+  for (const OutputCase& c : kOutputs) all.push_back({c.name, c.stream()});
+  for (const StreamCase& c : kStreams) all.push_back({c.name, c.stream()});
+  return all;
+}
+
+// One workspace decodes every stream, one after another and then again in
+// the other order, exactly as fresh state decodes it: nothing one stream
+// leaves in the window, the input buffer or the tables reaches the next.
+TEST(InflateWorkspace, DecodesStreamAfterStreamAsFreshStateDoes) {
+  const std::vector<NamedStream> streams = EveryStream();
+  Workspace workspace;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t k = 0; k < streams.size(); ++k) {
+      const NamedStream& s = streams[pass == 0 ? k : streams.size() - 1 - k];
+      SCOPED_TRACE(s.name);
+      const Decoded fresh = Inflate(s.bytes);
+      const Decoded reused = Inflate(s.bytes, 0, &workspace.w);
+      EXPECT_EQ(reused.result, fresh.result);
+      EXPECT_EQ(reused.failure, fresh.failure);
+      EXPECT_EQ(reused.flushes, fresh.flushes);
+      EXPECT_TRUE(reused.out == fresh.out) << "output differs";
+    }
+  }
+}
+
+// Once the workspace is made, no stream asks the heap for memory: not the
+// fixed codes' tables, not a dynamic block's, not the buffers.
+TEST(InflateWorkspace, AsksTheHeapForNothingPerStream) {
+  const std::vector<NamedStream> streams = EveryStream();
+  Workspace workspace;
+  for (const NamedStream& s : streams) {
+    const uint64_t before = host::MemAllocCalls();
+    Inflate(s.bytes, 0, &workspace.w);
+    EXPECT_EQ(host::MemAllocCalls(), before) << s.name;
+  }
+}
+
+// A code whose tables outgrow the workspace's room: an incomplete distance
+// code whose only code is 15 bits long has a root of 2^15 entries. Its
+// block takes them from the heap and gives them back; the next stream
+// needs nothing from the heap again.
+TEST(InflateWorkspace, ACodeThatOutgrowsTheRoomTakesTheHeapForItsBlock) {
+  const Stream outgrowing = DynamicBlock(kSmallLiterals, {15}, [](BitWriter& w, const Huffman& lit, const Huffman&) {
+    lit.Put(w, 'a');
+    PutMatch3(w, lit);
+    w.Code(0, 15);
+    for (int i = 0; i < 100; ++i) lit.Put(w, 'a');
+    lit.Put(w, 256);
+  });
+  const Stream next = Literals(Text("after"));
+  Workspace workspace;
+  uint64_t before = host::MemAllocCalls();
+  const Decoded d = Inflate(outgrowing, 0, &workspace.w);
+  EXPECT_EQ(d.result, InflateOk);
+  EXPECT_EQ(d.failure, InflateFailure::None);
+  EXPECT_TRUE(d.out == Stream(104, 'a'));
+  EXPECT_GT(host::MemAllocCalls(), before) << "the root of 2^15 entries fits no workspace";
+  before = host::MemAllocCalls();
+  EXPECT_TRUE(Inflate(next, 0, &workspace.w).out == Text("after"));
+  EXPECT_EQ(host::MemAllocCalls(), before);
 }
 
 }  // namespace

@@ -405,12 +405,16 @@ Result Session::Control(const std::vector<std::string>& args) {
   return Ok(fields);
 }
 
+// "list ID [FROM]": the items from index FROM on (all by default); a list
+// of 100,000 entries is read back in minutes, its last few in a moment.
 Result Session::List(const std::vector<std::string>& args) {
+  long from = 0;
+  if (args.size() > 1 && (!ParseInt(args[1], from) || from < 0)) return Fail("FROM must be a number");
   return OnList(args[0], [&](const Target& list) {
     const std::string id = Field("id", list.id);
     LRESULT count = 0;
     if (!SendWithTimeout(list.hwnd, LB_GETCOUNT, 0, 0, count)) return Fail("program did not answer", id);
-    for (LRESULT i = 0; i < count; ++i) {
+    for (LRESULT i = from; i < count; ++i) {
       LRESULT selected = 0;
       std::string text;
       if (!ListItemText(list.hwnd, static_cast<int>(i), text) || !SendWithTimeout(list.hwnd, LB_GETSEL, i, 0, selected))

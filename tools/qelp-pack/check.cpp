@@ -1,8 +1,7 @@
 // Everything that keeps the stub from extracting an entry, found the way
 // the stub meets it, and where the walk and the central directory (which
 // other ZIP tools read) disagree.
-#include <map>
-
+#include "agreement.h"
 #include "cp1252.h"
 #include "elevation.h"
 #include "header.h"
@@ -12,14 +11,9 @@
 #include "stub_resources.h"
 #include "verify.h"
 #include "walk.h"
-#include "zipreader.h"
 
 namespace qelp {
 namespace {
-
-std::string Label(const WalkedEntry& e) {
-  return "entry '" + Printable(Cp1252ToUtf8(e.name)) + "' at offset " + std::to_string(e.offset);
-}
 
 void CheckHeader(const PackageStart& start, std::vector<std::string>& problems) {
   if (!start.hasHeader) return;
@@ -27,12 +21,6 @@ void CheckHeader(const PackageStart& start, std::vector<std::string>& problems) 
     problems.push_back("the header's texts take " + std::to_string(start.textBytes) + " bytes; the block holds " +
                        std::to_string(kMaxAllTextBytes) + ", so the stub reads the rest from the archive");
   if (start.textsCutShort) problems.push_back("the file ends inside the header");
-}
-
-// Without a central directory to compare with, a descriptor entry whose
-// local header holds no sizes still shows by its zero CRC-32 and size.
-bool SizesOnlyInDescriptor(const LocalHeader& h) {
-  return (h.Flags & EntryHasDescriptor) && h.Crc32 == 0 && h.CompressedSize == 0;
 }
 
 // Why the stub could not extract the entry as the walk met it; the data
@@ -63,39 +51,7 @@ std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEn
   return problems;
 }
 
-void CompareWithCentral(const Walk& walk, const CentralDirectory& dir, std::vector<std::string>& problems) {
-  std::map<uint64_t, const WalkedEntry*> walked;
-  for (const WalkedEntry& e : walk.entries) walked[e.offset] = &e;
-  for (const CentralEntry& c : dir.entries) {
-    const std::string name = "'" + Printable(c.NameUtf8()) + "'";
-    const auto found = walked.find(c.localOffset);
-    if (found == walked.end()) {
-      problems.push_back("entry " + name + " at offset " + std::to_string(c.localOffset) +
-                         " is not reached: the walk stops at " + walk.EndInWords());
-      continue;
-    }
-    const WalkedEntry& w = *found->second;
-    const LocalHeader& h = w.header;
-    if ((h.Crc32 != c.crc || h.CompressedSize != c.compressedSize) && !SizesOnlyInDescriptor(h))
-      problems.push_back(Label(w) + ": its local header gives other CRC-32 or sizes than the central directory; "
-                                    "the stub goes by the local header");
-    walked.erase(found);
-  }
-  for (const auto& [offset, e] : walked)
-    problems.push_back(Label(*e) + " is missing from the central directory: other ZIP tools do not show it");
-}
-
 }  // namespace
-
-std::vector<std::string> CheckWarnings(const ByteSource& file) {
-  std::vector<std::string> warnings;
-  if (file.Size() < StubSize) return warnings;
-  const PrefixSource package(file, FindSignature(file).archiveEnd);
-  // The folder offered takes administrator rights the manifest does not ask for.
-  const std::string rights = ElevationWarning(ReadPackageStart(package).settings.dir, StubExecutionLevel(package));
-  if (!rights.empty()) warnings.push_back(rights);
-  return warnings;
-}
 
 std::vector<std::string> CheckPackage(const ByteSource& file, const std::string& path) {
   std::vector<std::string> problems;
@@ -118,23 +74,14 @@ std::vector<std::string> CheckPackage(const ByteSource& file, const std::string&
                        "): the stub reports \"Archiv kann nicht gelesen werden .\"");
   NameClashes clashes;
   for (const WalkedEntry& e : walk.entries) {
-    for (const std::string& problem : EntryProblems(package, e)) problems.push_back(Label(e) + ": " + problem);
+    for (const std::string& problem : EntryProblems(package, e)) problems.push_back(EntryLabel(e) + ": " + problem);
     const std::string earlier = clashes.Add(e.name);
     if (!earlier.empty())
-      problems.push_back(Label(e) + ": the same file or folder on Windows as '" + Printable(Cp1252ToUtf8(earlier)) + "'");
+      problems.push_back(EntryLabel(e) + ": the same file or folder on Windows as '" + Printable(Cp1252ToUtf8(earlier)) + "'");
   }
   if (!walk.EndsCleanly()) problems.push_back("the walk stops at " + walk.EndInWords());
-  try {
-    const auto dir = ReadCentralDirectory(package, path, signature.present);
-    if (!dir)
-      problems.push_back(signature.present ? "no end of central directory record right before the certificate "
-                                             "table: other ZIP tools cannot open the package"
-                                           : "no end of central directory record: other ZIP tools cannot open the package");
-    else if (dir->zip64) problems.push_back("a Zip64 archive; the stub reads 32-bit sizes only");
-    else CompareWithCentral(walk, *dir, problems);
-  } catch (const Failure& f) {
-    problems.push_back(f.what());
-  }
+  const std::vector<std::string> central = CentralDirectoryProblems(package, walk, path, signature.present);
+  problems.insert(problems.end(), central.begin(), central.end());
   return problems;
 }
 

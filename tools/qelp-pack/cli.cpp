@@ -32,8 +32,13 @@ std::string HeaderText(const std::string& utf8, const std::string& option) {
 int Level(const std::string& value) {
   if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
       std::stoi(value) > kMaxLevel)
-    throw UsageError("--level: '" + value + "' is no level from 0 to 12");
+    throw UsageError("--level: '" + value + "' is no level from 0 to " + std::to_string(kMaxLevel));
   return std::stoi(value);
+}
+
+CodePage ZipCodePage(const std::string& value) {
+  if (const auto page = CodePageNamed(value)) return *page;
+  throw UsageError("--zip-codepage: '" + value + "' is none of 437, 850, 1252, utf-8");
 }
 
 Overwrite OverwriteMode(const std::string& value) {
@@ -98,13 +103,14 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
                             arg == "--stub" || arg == "--password-file" || arg == "-P" || arg == "--sign-cert" ||
                             arg == "--sign-key" || arg == "--sign-password-file" || arg == "--timestamp" ||
                             arg == "--sign-description" || arg == "--sign-url" || arg == "--sign-command" ||
-                            StubResourceOptionTakesValue(arg);
+                            StubResourceOptionTakesValue(arg) || arg == "--zip-codepage";
     if (!takesValue && !inlineValue.empty()) throw UsageError(arg + " takes no value");
     if (arg == "--") onlyInputs = true;
     else if (arg == "-h" || arg == "--help") cl.command = Command::kHelp;
     else if (arg == "--version") cl.command = Command::kVersion;
     else if (arg == "-o" || arg == "--output") o.output = value();
     else if (arg == "--zip") o.zipArchive = value();
+    else if (arg == "--zip-codepage") o.zipCodePage = ZipCodePage(value());
     else if (arg == "--caption") o.header.caption = HeaderText(value(), arg);
     else if (arg == "--dir") {
       o.header.dir = HeaderText(value(), arg);
@@ -141,6 +147,7 @@ CommandLine ParsePack(Arguments& args, const std::string& defaultStub) {
   if (o.output.empty()) throw UsageError("no output: give -o OUT.exe");
   if (o.zipArchive.empty() && o.inputs.empty()) throw UsageError("no input: give files and folders, or --zip ARCHIVE");
   if (!o.zipArchive.empty() && !o.inputs.empty()) throw UsageError("--zip takes the archive alone, without INPUTs");
+  if (o.zipCodePage && o.zipArchive.empty()) throw UsageError("--zip-codepage is for --zip");
   CheckSignOptions(cl);
   return cl;
 }
@@ -203,12 +210,19 @@ stub and ordinary ZIP tools can read.
 INPUTs are files and folders. A file is stored under its own name, a
 folder with everything in it under the folder's name; DIR/. stores DIR's
 contents at the top. Links are followed; empty folders are skipped (the
-package holds files only). Names must be Windows-1252 and safe on Windows.
+package holds files only). Names must be Windows-1252 and safe on Windows;
+letters written decomposed (as macOS writes them) are composed first.
 
-  -o, --output OUT     the package to write (written beside OUT, then renamed)
+  -o, --output OUT     the package to write (written unnamed beside OUT, and
+                       given its name when complete)
   --zip ARCHIVE        wrap an existing ZIP archive instead of INPUTs; entry
                        data is copied, data descriptors and folder entries
-                       are rewritten, other methods, AES and Zip64 refused
+                       are rewritten, other methods, AES and Zip64 sizes
+                       refused
+  --zip-codepage 437|850|1252|utf-8
+                       what names without a UTF-8 mark are in (default: UTF-8
+                       where they are valid UTF-8, else 437); the summary
+                       says what was assumed where it mattered
   --caption TEXT       the caption of the package's window
   --dir DIR            the folder offered for extracting
   --temp-dir           offer the system's temporary folder
@@ -223,7 +237,10 @@ package holds files only). Names must be Windows-1252 and safe on Windows.
   --password           encrypt every entry; the password is asked for
   --password-file FILE ... with the first line of FILE (- for standard input)
   -P PASSWORD          ... with PASSWORD (visible to other users of the machine)
-  --level N            0 stores, 1 to 12 deflate (default 9)
+  --level N            0 stores, 1 to 12 deflate (default 9); 13 also tries
+                       zopfli on every file and keeps what is smaller: the
+                       smallest packages, but slow (minutes for what level
+                       9 packs in seconds), on every core
   --stub PATH          the stub, exactly )" + std::to_string(StubSize) + R"( bytes
                        (default: )" + defaultStub + R"()
   --icon FILE.ico      the package's icon in Explorer and in its title bar:

@@ -47,8 +47,8 @@ class Collector {
   void AddFile(const std::string& path, const std::string& name, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) throw Failure(path + ": neither a file nor a folder");
     if (access(path.c_str(), R_OK) != 0) throw Failure(SystemError(path, "cannot read"));
-    if (static_cast<uint64_t>(st.st_size) >= kMaxPackageSize)
-      throw Failure(path + ": " + std::to_string(st.st_size) + " bytes; a package must stay below 2 GiB");
+    const std::string tooLarge = EntrySizeProblem(static_cast<uint64_t>(st.st_size));
+    if (!tooLarge.empty()) throw Failure(path + ": " + tooLarge);
     inputs_.files.push_back({path, name, static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtime)});
   }
 

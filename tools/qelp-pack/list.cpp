@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "agreement.h"
 #include "cp1252.h"
 #include "header.h"
 #include "inspect.h"
@@ -62,7 +63,7 @@ std::string EntryLine(const WalkedEntry& e) {
 
 }  // namespace
 
-std::string ListPackage(const ByteSource& file, const std::string& path) {
+std::string ListPackage(const ByteSource& file, const std::string& path, std::vector<std::string>* problems) {
   if (file.Size() < StubSize)
     throw Failure(path + ": " + std::to_string(file.Size()) + " bytes, shorter than the " +
                   std::to_string(StubSize) + "-byte stub: no package");
@@ -87,6 +88,7 @@ std::string ListPackage(const ByteSource& file, const std::string& path) {
   out += std::to_string(walk.entries.size()) + " entries, " + std::to_string(size) + " bytes, packed " +
          std::to_string(packed) + "\n";
   out += "The walk ends at " + walk.EndInWords() + ".\n";
+  if (problems) *problems = CentralDirectoryProblems(package, walk, path, signature.present);
   return out;
 }
 

@@ -33,7 +33,7 @@ int RunCheck(const qelp::CommandLine& cl) {
   const std::vector<std::string> problems = qelp::CheckPackage(package, cl.package);
   for (const std::string& p : problems) Say(stdout, cl.package + ": " + p);
   if (!cl.pack.quiet) {
-    for (const std::string& w : qelp::CheckWarnings(package)) Say(stdout, cl.package + ": warning: " + w);
+    for (const std::string& w : qelp::CheckWarnings(package)) Say(stdout, cl.package + ": " + w);
   }
   if (problems.empty() && !cl.pack.quiet) {
     const qelp::Signature signature = qelp::FindSignature(package);
@@ -43,14 +43,17 @@ int RunCheck(const qelp::CommandLine& cl) {
   return problems.empty() ? 0 : 1;
 }
 
-// The listing, and the signature's problems once more as errors: a listed
-// package whose signature is damaged or has data behind it fails.
+// The listing, then as errors the signature's problems once more and
+// where the walk and the central directory disagree: a listed package
+// that other ZIP tools see otherwise than the stub fails.
 int RunList(const qelp::CommandLine& cl) {
   const qelp::FileSource package(cl.package);
-  std::fputs(qelp::ListPackage(package, cl.package).c_str(), stdout);
+  std::vector<std::string> problems;
+  std::fputs(qelp::ListPackage(package, cl.package, &problems).c_str(), stdout);
   const qelp::Signature signature = qelp::FindSignature(package);
-  for (const std::string& p : signature.problems) Say(stderr, "qelp-pack: " + cl.package + ": " + p);
-  return signature.problems.empty() ? 0 : 1;
+  problems.insert(problems.begin(), signature.problems.begin(), signature.problems.end());
+  for (const std::string& p : problems) Say(stderr, "qelp-pack: " + cl.package + ": " + p);
+  return problems.empty() ? 0 : 1;
 }
 
 // One line per failing entry and per problem of the package, then the

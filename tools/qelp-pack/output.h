@@ -1,6 +1,8 @@
-// The package is written to a temporary file beside OUT and renamed to OUT
-// only when it is complete; on any failure, or when the process is
-// interrupted, the temporary file is removed and OUT stays as it was.
+// The package is written where no one sees it until it is complete: into
+// an unnamed file in OUT's folder (O_TMPFILE), linked to OUT at the end, so
+// that nothing is left behind whatever ends the process, even SIGKILL. A
+// file system without unnamed files gets a temporary file beside OUT,
+// renamed to OUT at the end and removed on failure or interruption.
 #pragma once
 
 #include <string>
@@ -11,29 +13,39 @@ namespace qelp {
 
 class OutputFile : public Sink {
  public:
-  explicit OutputFile(const std::string& path);
+  // `unnamed`: try O_TMPFILE first (tests turn it off to reach the way
+  // other file systems take).
+  explicit OutputFile(const std::string& path, bool unnamed = true);
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   using Sink::Write;
   void Write(const uint8_t* data, size_t count) override;
-  // Ends the writing and returns the temporary file's path, for a signer
-  // to work on before Commit.
+  uint64_t Position() const override { return flushed_ + buffer_.size(); }
+  void Overwrite(uint64_t offset, const uint8_t* data, size_t count) override;
+  void Truncate(uint64_t offset) override;
+  // Ends the writing and returns the path of the (then named) temporary
+  // file, for a signer to work on before Commit.
   const std::string& Close();
   // A free name beside OUT for a signer's output, removed with the rest.
   const std::string& ScratchPath();
   // Moves the finished file to OUT; without `replace`, Failure when OUT
   // has appeared meanwhile.
   void Commit(bool replace);
+  // Whether the file has no name yet (tests and notes).
+  bool Unnamed() const { return tempPath_.empty(); }
 
  private:
   void Flush();
+  void Sync();
+  std::string LinkToFreeName();
   std::string path_;
-  std::string tempPath_;
+  std::string tempPath_;  // empty while the file has no name
   std::string scratchPath_;
   int fd_ = -1;
   Bytes buffer_;
+  uint64_t flushed_ = 0;
   bool committed_ = false;
 };
 

@@ -42,7 +42,7 @@ void CheckOutputPath(const PackOptions& o) {
 void CheckClashes(const std::vector<PlannedEntry>& plan) {
   NameClashes clashes;
   for (const PlannedEntry& p : plan) {
-    const std::string earlier = clashes.Add(p.name);
+    const std::string earlier = clashes.Add(p.entry.name);
     if (!earlier.empty())
       throw Failure("the names '" + Printable(p.utf8Name) + "' and '" + Printable(Cp1252ToUtf8(earlier)) +
                     "' would be the same file or folder on Windows, where case does not count");
@@ -51,6 +51,13 @@ void CheckClashes(const std::vector<PlannedEntry>& plan) {
 
 std::string Percent(uint64_t part, uint64_t whole) {
   return whole == 0 ? "100%" : std::to_string(part * 100 / whole) + "%";
+}
+
+// What --zip assumed of names without a UTF-8 mark, where it mattered.
+std::string NamesReadIn(const std::set<CodePage>& pages) {
+  std::string out;
+  for (CodePage page : pages) out += (out.empty() ? "" : " and ") + CodePageInWords(page);
+  return out.empty() ? "" : "; names without a UTF-8 mark read as " + out + " (--zip-codepage)";
 }
 
 }  // namespace
@@ -73,19 +80,12 @@ std::vector<PlannedEntry> PlanFiles(const std::vector<std::string>& inputs, cons
   std::vector<PlannedEntry> plan;
   for (const InputFile& f : found.files) {
     PlannedEntry p;
-    p.name = CheckedName(f.name, f.path);
+    p.entry.name = CheckedName(f.name, f.path);
     p.utf8Name = f.name;
-    const int64_t mtime = latest ? std::min(f.mtime, *latest) : f.mtime;
-    p.make = [f, mtime, name = p.name](EntryEncoder& encoder) {
-      ZipEntry e;
-      e.name = name;
-      DosDateTime(mtime, &e.dosTime, &e.dosDate);
-      const FileSource file(f.path);
-      if (file.Size() >= kMaxPackageSize)
-        throw Failure(f.path + ": " + std::to_string(file.Size()) + " bytes; a package must stay below 2 GiB");
-      encoder.Encode(file.Read(0, static_cast<size_t>(file.Size()), f.path), e);
-      return e;
-    };
+    p.label = f.path;
+    p.size = f.size;
+    DosDateTime(latest ? std::min(f.mtime, *latest) : f.mtime, &p.entry.dosTime, &p.entry.dosDate);
+    p.open = [path = f.path] { return std::make_unique<FileSource>(path); };
     plan.push_back(std::move(p));
   }
   return plan;
@@ -100,9 +100,11 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   if (o.sign.Wanted()) PrepareSigning(o.sign);
   if (o.sourceDateEpoch && !o.password.empty())
     reporter.Note("an encrypted package differs on every run: its encryption headers are random");
+  std::set<CodePage> pagesUsed;
   const std::vector<PlannedEntry> plan =
       o.zipArchive.empty() ? PlanFiles(o.inputs, o.output, reporter, o.sourceDateEpoch)
-                           : PlanWrap(o.zipArchive, !o.password.empty(), reporter, o.sourceDateEpoch);
+                           : PlanWrap(o.zipArchive, !o.password.empty(), reporter, o.sourceDateEpoch,
+                                      o.zipCodePage, &pagesUsed);
   if (plan.empty()) throw Failure("nothing to pack: the inputs hold no files");
   CheckClashes(plan);
 
@@ -110,14 +112,12 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   out.Write(stub);
   out.Write(header.data(), header.size());
   ZipWriter zip(out, StubSize + PackageHeaderSize);
-  EntryEncoder encoder(o.level, o.password);
-  uint64_t original = 0;
-  for (size_t i = 0; i < plan.size(); ++i) {
-    reporter.Progress(i, plan.size(), plan[i].utf8Name);
-    const ZipEntry entry = plan[i].make(encoder);
-    original += entry.uncompressedSize;
-    zip.Add(entry);
-  }
+  uint64_t total = 0;
+  for (const PlannedEntry& p : plan) total += p.size;
+  const auto progress = [&](size_t done, uint64_t bytes) {
+    reporter.Progress(done, plan.size(), bytes, total, plan[std::min(done, plan.size() - 1)].utf8Name);
+  };
+  const uint64_t original = WriteEntries(plan, {o.level, o.password, o.threads}, zip, progress);
   zip.Finish();
   uint64_t size = zip.Offset();
   std::string signedInWords;
@@ -133,7 +133,7 @@ void Pack(const PackOptions& o, Reporter& reporter) {
   const uint64_t archive = zip.Offset() - StubSize - PackageHeaderSize;
   reporter.Summary(o.output + ": " + std::to_string(zip.Count()) + " files, " + std::to_string(original) +
                    " bytes; archive " + std::to_string(archive) + " bytes (" + Percent(archive, original) +
-                   "), package " + std::to_string(size) + " bytes" + signedInWords);
+                   "), package " + std::to_string(size) + " bytes" + signedInWords + NamesReadIn(pagesUsed));
 }
 
 }  // namespace qelp

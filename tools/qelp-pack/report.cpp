@@ -16,14 +16,17 @@ void Reporter::Note(const std::string& text) {
   std::fprintf(stderr, "qelp-pack: %s\n", Printable(text).c_str());
 }
 
-void Reporter::Progress(size_t done, size_t total, const std::string& name) {
+void Reporter::Progress(size_t done, size_t total, uint64_t bytes, uint64_t totalBytes, const std::string& name) {
   if (quiet_ || !terminal_) return;
   const auto now = std::chrono::steady_clock::now();
   if (lineShown_ && now - last_ < std::chrono::milliseconds(100) && done != total) return;
   last_ = now;
   std::string shown = Printable(name);
   if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
-  std::fprintf(stderr, "\r\033[K%3zu%% %zu/%zu %s", total ? done * 100 / total : 100, done, total, shown.c_str());
+  // By bytes: one large file takes as long as many small ones.
+  const unsigned percent = totalBytes ? static_cast<unsigned>(bytes * 100 / totalBytes) : 100;
+  std::fprintf(stderr, "\r\033[K%3u%% %zu/%zu files, %.1f of %.1f MB %s", percent, done, total, bytes / 1e6,
+               totalBytes / 1e6, shown.c_str());
   std::fflush(stderr);
   lineShown_ = true;
 }

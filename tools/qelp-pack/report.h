@@ -12,7 +12,8 @@ class Reporter {
  public:
   explicit Reporter(bool quiet);
   void Note(const std::string& text);
-  void Progress(size_t done, size_t total, const std::string& name);
+  // Entries and bytes done of their totals; `name` is at work.
+  void Progress(size_t done, size_t total, uint64_t bytes, uint64_t totalBytes, const std::string& name);
   void EndProgress();
   void Summary(const std::string& text);
 

@@ -80,4 +80,9 @@ size_t MemorySource::ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
   return n;
 }
 
+size_t SliceSource::ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
+  if (offset >= size_) return 0;
+  return whole_->ReadAt(offset_ + offset, out, static_cast<size_t>(std::min<uint64_t>(count, size_ - offset)));
+}
+
 }  // namespace qelp

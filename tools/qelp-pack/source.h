@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bytes.h"
@@ -47,6 +48,20 @@ class MemorySource : public ByteSource {
 
  private:
   Bytes bytes_;
+};
+
+// `size` bytes of another source from `offset` on: a copied entry's data.
+class SliceSource : public ByteSource {
+ public:
+  SliceSource(std::shared_ptr<const ByteSource> whole, uint64_t offset, uint64_t size)
+      : whole_(std::move(whole)), offset_(offset), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) const override;
+
+ private:
+  std::shared_ptr<const ByteSource> whole_;
+  uint64_t offset_;
+  uint64_t size_;
 };
 
 // "path: reason" from errno, the form every file error of the tool takes.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "agreement.h"
 #include "cp1252.h"
 #include "header.h"
 #include "signature.h"
@@ -150,10 +151,19 @@ std::string Verdict(const Decoding& d, int result, InflateFailure failure, const
   return problem;
 }
 
+// The decoder's buffers and tables, made once for all the package's entries.
+struct DecoderWorkspace {
+  InflateWorkspace w;
+  DecoderWorkspace() { CreateInflateWorkspace(w); }
+  ~DecoderWorkspace() { FreeInflateWorkspace(w); }
+  DecoderWorkspace(const DecoderWorkspace&) = delete;
+  DecoderWorkspace& operator=(const DecoderWorkspace&) = delete;
+};
+
 // Decodes one entry as the stub would extract it; empty when it comes out
 // whole, with its size and CRC-32.
 std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const std::string& password,
-                         uint64_t& bytes) {
+                         InflateWorkspace& workspace, uint64_t& bytes) {
   std::string problem = Refusal(package, e);
   if (!problem.empty()) return problem;
   const LocalHeader& h = e.header;
@@ -172,14 +182,10 @@ std::string EntryProblem(const ByteSource& package, const WalkedEntry& e, const 
   if (h.Method == MethodStored)
     CopyStored(d);
   else
-    result = InflateStream(InflateIo{Refill, Flush, &d}, &failure);
+    result = InflateStream(InflateIo{Refill, Flush, &d}, workspace, &failure);
   if (d.readError) std::rethrow_exception(d.readError);
   bytes += d.produced;
   return Verdict(d, result, failure, h);
-}
-
-std::string Label(const WalkedEntry& e) {
-  return "entry '" + Printable(Cp1252ToUtf8(e.name)) + "' at offset " + std::to_string(e.offset);
 }
 
 }  // namespace
@@ -198,9 +204,10 @@ TestResult TestPackage(const ByteSource& file, const std::string& password) {
   const PackageStart start = ReadPackageStart(package);
   const Walk walk = WalkArchive(package, start.archiveBase);
   result.entries = walk.entries.size();
+  DecoderWorkspace workspace;
   for (const WalkedEntry& e : walk.entries) {
-    const std::string problem = EntryProblem(package, e, password, result.bytes);
-    if (!problem.empty()) result.failures.push_back(Label(e) + ": " + problem);
+    const std::string problem = EntryProblem(package, e, password, workspace.w, result.bytes);
+    if (!problem.empty()) result.failures.push_back(EntryLabel(e) + ": " + problem);
   }
   if (walk.entries.empty() && walk.end != WalkEnd::kEmptyName)
     result.problems.push_back("no entry at the archive's start (offset " + std::to_string(start.archiveBase) +
@@ -208,6 +215,12 @@ TestResult TestPackage(const ByteSource& file, const std::string& password) {
   else if (!walk.EndsCleanly())
     result.problems.push_back("the walk ends at " + walk.EndInWords() +
                               ", not at the central directory: the package may be cut short");
+  // A walk that ends elsewhere has told of a cut package already; one
+  // that ends well must meet a central directory that agrees with it.
+  if (walk.EndsCleanly()) {
+    const std::vector<std::string> central = CentralDirectoryProblems(package, walk, "the archive", signature.present);
+    result.problems.insert(result.problems.end(), central.begin(), central.end());
+  }
   return result;
 }
 

@@ -16,7 +16,8 @@ struct TestResult {
   size_t entries = 0;                 // entries the walk meets
   uint64_t bytes = 0;                 // bytes decoded from all of them
   std::vector<std::string> failures;  // one per failing entry: "entry 'a' at offset N: why"
-  std::vector<std::string> problems;  // of the package as a whole
+  std::vector<std::string> problems;  // of the package as a whole, and where
+                                      // the walk and the central directory disagree
   bool Passed() const { return failures.empty() && problems.empty(); }
 };
 

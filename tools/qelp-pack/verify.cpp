@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "compress.h"
+#include "zipformat.h"
 
 namespace qelp {
 namespace {

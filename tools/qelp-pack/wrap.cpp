@@ -46,40 +46,45 @@ uint64_t DataOffset(const ByteSource& archive, const CentralEntry& e, const std:
   return e.localOffset + LocalHeaderSize + local.NameLength + local.ExtraLength;
 }
 
-ZipEntry CopyEntry(const ByteSource& archive, const CentralEntry& e, uint64_t dataOffset,
-                   const std::string& name, const std::string& label, EntryEncoder& encoder) {
-  ZipEntry z;
-  z.name = name;
-  z.method = e.method;
-  z.dosTime = e.modTime;
-  z.dosDate = e.modDate;
-  z.crc = e.crc;
-  z.uncompressedSize = e.uncompressedSize;
-  z.data = archive.Read(dataOffset, e.compressedSize, label);
-  if (e.flags & EntryEncrypted) {
-    // The check byte was made for this flag word: with bit 3 it is the
-    // time's high byte, and the entry keeps its data descriptor.
-    z.flags = e.flags & (EntryEncrypted | EntryHasDescriptor);
-    return z;
-  }
-  const std::string problem =
-      DataProblem(archive, {dataOffset, e.compressedSize, e.method, e.uncompressedSize, e.crc});
-  if (!problem.empty()) throw Failure(label + ": " + problem);
-  encoder.EncryptStored(z);
-  return z;
+// The entry's stored form as it goes in: its data copied, verified first
+// unless encrypted (without its password it cannot be).
+PlannedEntry CopiedEntry(const std::shared_ptr<const FileSource>& archive, const CentralEntry& e, uint64_t dataOffset,
+                         const std::string& label) {
+  PlannedEntry p;
+  p.copy = true;
+  p.label = label;
+  p.size = e.compressedSize;
+  p.entry.method = e.method;
+  p.entry.dosTime = e.modTime;
+  p.entry.dosDate = e.modDate;
+  p.entry.crc = e.crc;
+  p.entry.uncompressedSize = e.uncompressedSize;
+  // The check byte was made for this flag word: with bit 3 it is the
+  // time's high byte, and the entry keeps its data descriptor.
+  if (e.flags & EntryEncrypted) p.entry.flags = e.flags & (EntryEncrypted | EntryHasDescriptor);
+  const EntryData data{dataOffset, e.compressedSize, e.method, e.uncompressedSize, e.crc};
+  p.open = [archive, data, label, encrypted = (e.flags & EntryEncrypted) != 0] {
+    if (!encrypted) {
+      const std::string problem = DataProblem(*archive, data);
+      if (!problem.empty()) throw Failure(label + ": " + problem);
+    }
+    return std::make_unique<SliceSource>(archive, data.offset, data.compressedSize);
+  };
+  return p;
 }
 
 }  // namespace
 
 std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Reporter& reporter,
-                                   std::optional<int64_t> latest) {
-  auto archive = std::make_shared<FileSource>(path);
+                                   std::optional<int64_t> latest, std::optional<CodePage> codePage,
+                                   std::set<CodePage>* pagesUsed) {
+  const auto archive = std::make_shared<const FileSource>(path);
   const auto dir = ReadCentralDirectory(*archive, path);
   if (!dir) throw Failure(path + ": no ZIP archive (no end of central directory record)");
-  if (dir->zip64) throw Failure(path + ": a Zip64 archive; the stub reads 32-bit sizes only");
   std::vector<PlannedEntry> plan;
   for (const CentralEntry& e : dir->entries) {
-    const std::string utf8 = WithoutDotComponents(e.NameUtf8());
+    const std::string utf8 = WithoutDotComponents(e.NameUtf8(codePage));
+    if (const auto page = e.NameCodePage(codePage); page && pagesUsed) pagesUsed->insert(*page);
     const std::string label = path + ": " + Printable(utf8);
     if (e.IsDirectory()) {
       reporter.Note("leaving out the folder entry " + label + " (folders are made as their files need them)");
@@ -87,15 +92,10 @@ std::vector<PlannedEntry> PlanWrap(const std::string& path, bool encrypting, Rep
     }
     const std::string why = Unconvertible(e, encrypting);
     if (!why.empty()) throw Failure(label + " " + why);
-    const uint64_t dataOffset = DataOffset(*archive, e, label);
-    PlannedEntry p;
-    p.name = CheckedName(utf8, path);
+    PlannedEntry p = CopiedEntry(archive, e, DataOffset(*archive, e, label), label);
+    p.entry.name = CheckedName(utf8, path);
     p.utf8Name = utf8;
-    p.make = [archive, e, dataOffset, latest, name = p.name, label](EntryEncoder& encoder) {
-      ZipEntry z = CopyEntry(*archive, e, dataOffset, name, label, encoder);
-      if (latest) ClampDosTime(*latest, &z.dosTime, &z.dosDate);
-      return z;
-    };
+    if (latest) ClampDosTime(*latest, &p.entry.dosTime, &p.entry.dosDate);
     plan.push_back(std::move(p));
   }
   return plan;

@@ -2,6 +2,11 @@
 
 namespace qelp {
 
+std::string EntrySizeProblem(uint64_t size) {
+  if (size <= kMaxEntrySize) return {};
+  return std::to_string(size) + " bytes; an entry holds less than 4 GiB (the stub's sizes are 32-bit)";
+}
+
 std::string MethodName(uint16_t method) {
   switch (method) {
     case MethodStored: return "stored";

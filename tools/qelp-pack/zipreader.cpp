@@ -11,7 +11,6 @@ namespace qelp {
 namespace {
 
 constexpr size_t kMaxCommentSize = 0xFFFF;
-constexpr size_t kZip64LocatorSize = 20;
 
 // Up to 7 zero bytes that a signer puts between the archive and an
 // 8-byte-aligned certificate table.
@@ -92,12 +91,52 @@ bool CentralEntry::IsDirectory() const {
   return !rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\');
 }
 
-std::string CentralEntry::NameUtf8() const {
-  if (flags & kFlagUtf8) return rawName;
-  if (auto unicode = UnicodePath(*this)) return *unicode;
-  if (DecodeUtf8(rawName)) return rawName;
-  return Cp437ToUtf8(rawName);
+std::optional<CodePage> CentralEntry::NameCodePage(std::optional<CodePage> assumed) const {
+  const bool ascii = std::all_of(rawName.begin(), rawName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (ascii || (flags & kFlagUtf8) || UnicodePath(*this)) return std::nullopt;
+  if (assumed) return assumed;
+  return DecodeUtf8(rawName) ? CodePage::kUtf8 : CodePage::k437;
 }
+
+std::string CentralEntry::NameUtf8(std::optional<CodePage> assumed) const {
+  if (auto unicode = UnicodePath(*this); unicode && !(flags & kFlagUtf8)) return *unicode;
+  const std::optional<CodePage> page = NameCodePage(assumed);
+  return page ? ToUtf8(rawName, *page) : rawName;
+}
+
+namespace {
+
+// Where the central directory really is: `recordedEnd` is where the
+// record that follows it (the end record, or the Zip64 end record) lies.
+void PlaceDirectory(CentralDirectory& dir, uint64_t recordedEnd, uint64_t size, uint64_t recordedOffset,
+                    const std::string& path) {
+  if (size > recordedEnd)
+    throw Failure(path + ": the end record gives a central directory larger than what precedes it");
+  // A Zip64 offset is 64 bits; one this far is no file's, and the
+  // correction must stay a signed 64-bit number.
+  if (recordedOffset >= uint64_t{1} << 62)
+    throw Failure(path + ": the end record gives the central directory an offset past any file");
+  dir.offset = recordedEnd - size;
+  dir.correction = static_cast<int64_t>(dir.offset) - static_cast<int64_t>(recordedOffset);
+}
+
+// The Zip64 end record named by the locator right before the end record,
+// found where the locator says or, in an archive with data in front,
+// right before the locator. Failure when neither place holds one.
+Bytes Zip64EndRecord(const ByteSource& archive, uint64_t locatorAt, uint64_t* recordAt, const std::string& path) {
+  const Bytes locator = archive.Read(locatorAt, kZip64LocatorSize, path);
+  const uint64_t candidates[] = {Get64(&locator[8]), locatorAt - std::min<uint64_t>(locatorAt, kZip64EndRecordSize)};
+  for (uint64_t at : candidates) {
+    if (at + kZip64EndRecordSize > locatorAt) continue;
+    Bytes record = archive.Read(at, kZip64EndRecordSize, path);
+    if (Get32(record.data()) != kZip64EndRecordSignature) continue;
+    *recordAt = at;
+    return record;
+  }
+  throw Failure(path + ": the Zip64 end locator points to no Zip64 end record");
+}
+
+}  // namespace
 
 std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, const std::string& path,
                                                      bool padded) {
@@ -106,19 +145,25 @@ std::optional<CentralDirectory> ReadCentralDirectory(const ByteSource& archive, 
   const Bytes end = archive.Read(*endAt, EndRecordSize, path);
   CentralDirectory dir;
   dir.endRecordOffset = *endAt;
-  const size_t count = Get16(&end[10]);
-  const uint32_t size = Get32(&end[12]);
-  const uint32_t recordedOffset = Get32(&end[16]);
-  dir.zip64 = Get16(&end[10]) == 0xFFFF || size == 0xFFFFFFFF || recordedOffset == 0xFFFFFFFF ||
-              (*endAt >= kZip64LocatorSize &&
-               Get32(archive.Read(*endAt - kZip64LocatorSize, 4, path).data()) == kZip64EndLocatorSignature);
-  if (dir.zip64) return dir;
-  if (size > *endAt)
-    throw Failure(path + ": the end record gives a central directory larger than what precedes it");
-  dir.offset = *endAt - size;
-  dir.correction = static_cast<int64_t>(dir.offset) - static_cast<int64_t>(recordedOffset);
+  uint64_t count = Get16(&end[10]);
+  uint64_t size = Get32(&end[12]);
+  uint64_t recordedOffset = Get32(&end[16]);
+  uint64_t recordedEnd = *endAt;
+  dir.zip64 = *endAt >= kZip64LocatorSize &&
+              Get32(archive.Read(*endAt - kZip64LocatorSize, 4, path).data()) == kZip64EndLocatorSignature;
+  if (dir.zip64) {
+    const Bytes record = Zip64EndRecord(archive, *endAt - kZip64LocatorSize, &recordedEnd, path);
+    count = Get64(&record[32]);
+    size = Get64(&record[40]);
+    recordedOffset = Get64(&record[48]);
+  }
+  PlaceDirectory(dir, recordedEnd, size, recordedOffset, path);
+  // Every central header takes 46 bytes at least: a count that cannot fit is no reason to read on.
+  if (count > size / CentralHeaderSize)
+    throw Failure(path + ": the end record counts " + std::to_string(count) +
+                  " entries, more than its central directory can hold");
   uint64_t pos = dir.offset;
-  for (size_t i = 0; i < count; ++i) dir.entries.push_back(ParseCentralEntry(archive, pos, dir.correction, path));
+  for (uint64_t i = 0; i < count; ++i) dir.entries.push_back(ParseCentralEntry(archive, pos, dir.correction, path));
   return dir;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1252.h"
 #include "source.h"
 #include "zipformat.h"
 
@@ -31,15 +32,19 @@ struct CentralEntry {
 
   bool IsDirectory() const;
   // The name in UTF-8: from the UTF-8 flag, the Unicode Path extra field,
-  // valid UTF-8 bytes, or else code page 437.
-  std::string NameUtf8() const;
+  // or else in the `assumed` code page; without one, valid UTF-8 bytes as
+  // they are and others in code page 437.
+  std::string NameUtf8(std::optional<CodePage> assumed = std::nullopt) const;
+  // The code page the name is read in: none when it says its own
+  // encoding (the flag or the extra field) or is ASCII, where none matters.
+  std::optional<CodePage> NameCodePage(std::optional<CodePage> assumed = std::nullopt) const;
 };
 
 struct CentralDirectory {
   uint64_t endRecordOffset = 0;
   uint64_t offset = 0;     // where the directory really is
   int64_t correction = 0;  // added to every offset the archive records
-  bool zip64 = false;      // a Zip64 end record or locator is present
+  bool zip64 = false;      // found through a Zip64 end record
   std::vector<CentralEntry> entries;
 };
 

@@ -1,6 +1,7 @@
 // Writes the records of a ZIP archive as PKWARE's APPNOTE.TXT lays them
-// out: local file headers, data descriptors, central directory headers and
-// the end of central directory record, plus Info-ZIP's Unicode Path extra
+// out: local file headers, data descriptors, central directory headers, the
+// Zip64 end of central directory record and locator when the directory's
+// count or offset needs them, and the end of central directory record, plus Info-ZIP's Unicode Path extra
 // field for names that Windows-1252 alone would not carry.
 #include "zipwriter.h"
 
@@ -13,7 +14,6 @@
 namespace qelp {
 namespace {
 
-constexpr size_t kMaxEntries = 0xFFFF;
 // Made by MS-DOS/FAT (host 0), ZIP 2.0: the names are 8-bit text of the
 // Windows machine that unpacks them, and no Unix modes are claimed.
 constexpr uint16_t kVersionMadeBy = 20;
@@ -46,17 +46,24 @@ Bytes UnicodePathExtra(const std::string& name) {
 }
 
 // The fields the local and the central header share, from "version needed" on.
-void PutCommonFields(Bytes& out, const ZipEntry& e) {
+void PutCommonFields(Bytes& out, const ZipEntry& e, uint32_t compressedSize) {
   Put16(out, VersionNeeded(e));
   Put16(out, e.flags);
   Put16(out, e.method);
   Put16(out, e.dosTime);
   Put16(out, e.dosDate);
   Put32(out, e.crc);
-  Put32(out, static_cast<uint32_t>(e.data.size()));
+  Put32(out, compressedSize);
   Put32(out, e.uncompressedSize);
   Put16(out, static_cast<uint32_t>(e.name.size()));
 }
+
+// The end records with room for the entries so far and one more.
+uint64_t EndRecordsSize(size_t count) {
+  return EndRecordSize + (count + 1 > kMaxClassicCount ? kZip64EndRecordSize + kZip64LocatorSize : 0);
+}
+
+constexpr uint16_t kZip64Version = 45;
 
 }  // namespace
 
@@ -68,64 +75,120 @@ void ZipWriter::Write(const Bytes& bytes) {
   offset_ += bytes.size();
 }
 
-void ZipWriter::Add(const ZipEntry& e) {
-  if (count_ == kMaxEntries)
-    throw Failure("more than " + std::to_string(kMaxEntries) + " files; a package holds at most that many");
-  const bool descriptor = e.flags & EntryHasDescriptor;
+Bytes ZipWriter::LocalHeader(const ZipEntry& e, uint32_t compressedSize) const {
   const Bytes extra = UnicodePathExtra(e.name);
-  const uint64_t local =
-      LocalHeaderSize + e.name.size() + extra.size() + e.data.size() + (descriptor ? DataDescriptorSize : 0);
-  const uint64_t central = CentralHeaderSize + e.name.size() + extra.size();
-  const uint64_t total = offset_ + local + central_.size() + central + EndRecordSize;
-  if (total > sizeLimit_)
-    throw Failure("the package would grow past " + std::to_string(sizeLimit_) + " bytes at " +
-                  Cp1252ToUtf8(e.name) + "; the stub reads packages below 2 GiB only");
-
   Bytes header;
   Put32(header, LocalHeaderSignature);
-  PutCommonFields(header, e);
+  PutCommonFields(header, e, compressedSize);
   Put16(header, static_cast<uint32_t>(extra.size()));
   PutText(header, e.name);
   header.insert(header.end(), extra.begin(), extra.end());
-  const uint64_t headerOffset = offset_;
+  return header;
+}
+
+// The package as it would be with `more` bytes added to the entry, its
+// central header and the end records.
+void ZipWriter::CheckLimit(uint64_t more) const {
+  if (offset_ + more + central_.size() + centralHeaderSize_ + EndRecordsSize(count_) > sizeLimit_)
+    throw Failure("the package would grow past " + std::to_string(sizeLimit_) + " bytes at " + Cp1252ToUtf8(name_) +
+                  "; the stub reads packages below 2 GiB only");
+}
+
+void ZipWriter::BeginEntry(const ZipEntry& e) {
+  name_ = e.name;
+  centralHeaderSize_ = CentralHeaderSize + e.name.size() + UnicodePathExtra(e.name).size();
+  headerOffset_ = offset_;
+  headerPosition_ = out_.Position();
+  const Bytes header = LocalHeader(e, 0);
+  CheckLimit(header.size());
   Write(header);
-  Write(e.data);
-  if (descriptor) {
+  dataStart_ = offset_;
+}
+
+void ZipWriter::WriteData(const uint8_t* data, size_t count) {
+  CheckLimit(count + DataDescriptorSize);
+  out_.Write(data, count);
+  offset_ += count;
+}
+
+void ZipWriter::RestartData() {
+  out_.Truncate(headerPosition_ + (dataStart_ - headerOffset_));
+  offset_ = dataStart_;
+}
+
+void ZipWriter::EndEntry(const ZipEntry& e) {
+  const uint32_t compressedSize = static_cast<uint32_t>(DataSize());
+  const Bytes header = LocalHeader(e, compressedSize);
+  out_.Overwrite(headerPosition_, header.data(), header.size());
+  if (e.flags & EntryHasDescriptor) {
     Bytes d;
     Put32(d, DataDescriptorSignature);
     Put32(d, e.crc);
-    Put32(d, static_cast<uint32_t>(e.data.size()));
+    Put32(d, compressedSize);
     Put32(d, e.uncompressedSize);
     Write(d);
   }
-
+  const Bytes extra = UnicodePathExtra(e.name);
   Put32(central_, CentralHeaderSignature);
   Put16(central_, kVersionMadeBy);
-  PutCommonFields(central_, e);
+  PutCommonFields(central_, e, compressedSize);
   Put16(central_, static_cast<uint32_t>(extra.size()));
   Put16(central_, 0);  // comment length
   Put16(central_, 0);  // disk number
   Put16(central_, 0);  // internal attributes
   Put32(central_, 0);  // external attributes
-  Put32(central_, static_cast<uint32_t>(headerOffset));
+  Put32(central_, static_cast<uint32_t>(headerOffset_));
   PutText(central_, e.name);
   central_.insert(central_.end(), extra.begin(), extra.end());
   ++count_;
 }
 
+void ZipWriter::Add(const ZipEntry& e) {
+  BeginEntry(e);
+  WriteData(e.data);
+  EndEntry(e);
+}
+
 void ZipWriter::Finish() {
   const uint64_t centralOffset = offset_;
+  Write(central_);
+  const uint64_t centralSize = central_.size();
+  const bool zip64 =
+      count_ > kMaxClassicCount || centralSize >= kMaxClassicValue || centralOffset >= kMaxClassicValue;
+  if (zip64) {
+    const uint64_t recordOffset = offset_;
+    Bytes records;
+    Put32(records, kZip64EndRecordSignature);
+    Put64(records, kZip64EndRecordSize - 12);  // what follows this field
+    Put16(records, kZip64Version);             // made by
+    Put16(records, kZip64Version);             // needed to extract
+    Put32(records, 0);                         // this disk
+    Put32(records, 0);                         // the disk where the directory starts
+    Put64(records, count_);                    // entries on this disk
+    Put64(records, count_);                    // entries in all
+    Put64(records, centralSize);
+    Put64(records, centralOffset);
+    Put32(records, kZip64EndLocatorSignature);
+    Put32(records, 0);  // the disk of the Zip64 end record
+    Put64(records, recordOffset);
+    Put32(records, 1);  // disks in all
+    Write(records);
+  }
+  // A field too small for its value says 0xFFFF or 0xFFFFFFFF: "in the Zip64 record".
+  const auto classicCount = static_cast<uint32_t>(count_ > kMaxClassicCount ? kMaxClassicCount : count_);
+  const auto classic = [](uint64_t v) { return static_cast<uint32_t>(v >= kMaxClassicValue ? kMaxClassicValue : v); };
   Bytes end;
   Put32(end, EndRecordSignature);
   Put16(end, 0);
   Put16(end, 0);
-  Put16(end, static_cast<uint32_t>(count_));
-  Put16(end, static_cast<uint32_t>(count_));
-  Put32(end, static_cast<uint32_t>(central_.size()));
-  Put32(end, static_cast<uint32_t>(centralOffset));
+  Put16(end, classicCount);
+  Put16(end, classicCount);
+  Put32(end, classic(centralSize));
+  Put32(end, classic(centralOffset));
   Put16(end, 0);
-  Write(central_);
   Write(end);
+  central_.clear();
+  central_.shrink_to_fit();
 }
 
 void DosDateTime(int64_t unixTime, uint16_t* dosTime, uint16_t* dosDate) {
