@@ -39,16 +39,13 @@ static bool SizesOnlyInDescriptor(const EntryStep& step) {
   return !emptyWithSignature && !emptyWithout;
 }
 
-// Why an entry is not extracted at all, before anything is asked or made:
-// its name would leave the target, name a device or is not one the code
-// page can hold, or its header cannot describe its data.
-static EntryOutcome Refusal(const EntryStep& step) {
-  const EntryName& name = step.walked.Name;
-  if (name.refused || EntryNameProblem(name.text) != NameProblem::None) return EntryOutcome::NameRefused;
-  if (step.header.CompressedSize > MaxEntryDataSize) return EntryOutcome::TooLarge;
-  if ((step.header.Flags & EntryEncrypted) && step.header.CompressedSize < EncryptionHeaderSize) {
-    return EntryOutcome::EncryptionHeaderCut;
-  }
+// Why an entry's data cannot be read as its header describes it: sizes a
+// signed 32-bit position cannot reach or that only Zip64 records hold, an
+// encryption header that does not fit, sizes left to a data descriptor.
+static EntryOutcome SizesRefusal(const EntryStep& step) {
+  const LocalHeader& h = step.header;
+  if (h.CompressedSize > MaxEntryDataSize || h.UncompressedSize == Zip64SizeMarker) return EntryOutcome::TooLarge;
+  if ((h.Flags & EntryEncrypted) && h.CompressedSize < EncryptionHeaderSize) return EntryOutcome::EncryptionHeaderCut;
   if (SizesOnlyInDescriptor(step)) return EntryOutcome::SizesInDescriptor;
   return EntryOutcome::Extracted;
 }
@@ -108,6 +105,8 @@ static EntryOutcome DecodeEntryData(EntryExtraction& entry) {
   } else {
     InflateEntry(entry);
   }
+  entry.Run->EntryBytes = entry.OutputBytes;
+  entry.Run->EntryCrc = entry.RunningCrc ^ 0xFFFFFFFF;
   if (entry.Broken != EntryOutcome::Extracted) return entry.Broken;
   if (entry.OutputBytes != header.UncompressedSize) return EntryOutcome::TooShort;
   if ((entry.RunningCrc ^ 0xFFFFFFFF) != header.Crc32) return EntryOutcome::CrcMismatch;
@@ -129,14 +128,20 @@ static EntryOutcome WriteEntry(const EntryStep& step, EntryExtraction& entry, Te
 static EntryOutcome ExtractSelectedEntry(const EntryStep& step, Text& subject) {
   ExtractionRun& run = step.run;
   if (run.Archive->ArchivePos == -1) return EntryOutcome::Unreachable;
-  EntryOutcome refused = Refusal(step);
-  if (refused != EntryOutcome::Extracted) return refused;
+  const EntryName& name = step.walked.Name;
+  if (name.refused || EntryNameProblem(name.text) != NameProblem::None) return EntryOutcome::NameRefused;
   if (IsFolderEntry(step)) {
-    return run.Output ? run.Output->MakeFolder(run, step.walked.Name.text, subject) : EntryOutcome::FolderMade;
+    return run.Output ? run.Output->MakeFolder(run, name.text, subject) : EntryOutcome::FolderMade;
   }
   // Before any password is asked for or any file made: an unknown method
-  // (AES, say, which also sets the encryption bit) touches nothing.
-  if (step.header.Method != MethodStored && step.header.Method != MethodDeflated) return EntryOutcome::UnknownMethod;
+  // (AES, say, which also sets the encryption bit), or encryption other
+  // than the traditional one, touches nothing.
+  bool strong = step.header.Flags & EntryStrongEncryption;
+  if ((step.header.Method != MethodStored && step.header.Method != MethodDeflated) || strong) {
+    return EntryOutcome::UnknownMethod;
+  }
+  EntryOutcome refused = SizesRefusal(step);
+  if (refused != EntryOutcome::Extracted) return refused;
   EntryExtraction entry{};
   entry.Run = &run;
   entry.CurrentHeader = &step.header;
@@ -148,27 +153,20 @@ static EntryOutcome ExtractSelectedEntry(const EntryStep& step, Text& subject) {
   return WriteEntry(step, entry, subject);
 }
 
-// The walk's visitor in extract mode. A refused password, a folder that
-// cannot be made and data no position reaches end the run; an unknown
-// method ends it at once.
+// The walk's visitor in extract mode: the host hears how each selected
+// entry ended and says whether the walk goes on.
 static AfterEntry ExtractEntry(void* context, const WalkedEntry& walked) {
   ExtractionRun& run = *static_cast<ExtractionRun*>(context);
   if (!run.Host.IsSelected(run.Host.context, walked.Number)) return AfterEntry::Next;
   EntryStep step{run, walked, *walked.Header};
   Text subject = walked.Name.text;
   EntryOutcome outcome = ExtractSelectedEntry(step, subject);
-  run.Host.Finished(run.Host.context, walked.Number, outcome, subject);
-  switch (outcome) {
-    case EntryOutcome::UnknownMethod: return AfterEntry::Return;
-    case EntryOutcome::PasswordRefused:
-    case EntryOutcome::FolderFailed:
-    case EntryOutcome::Unreachable: return AfterEntry::EndLoop;
-    default: return AfterEntry::Next;
-  }
+  return run.Host.Finished(run.Host.context, walked, outcome, subject);
 }
 
-RunEnd ExtractArchive(ExtractionRun& run) {
+WalkStop ExtractArchive(ExtractionRun& run) {
   WalkStop stop = WalkEntries(*run.Archive, *run.Crc, ExtractEntry, &run);
-  if (stop.End == WalkEnd::NameMissing) return RunEnd::NameMissing;
-  return stop.End == WalkEnd::Returned ? RunEnd::Returned : RunEnd::Finished;
+  if (run.HasWorkspace) FreeInflateWorkspace(run.Workspace);
+  run.HasWorkspace = false;
+  return stop;
 }

@@ -48,9 +48,9 @@ struct RunSettings {
 struct ExtractionHost {
   // Whether the entry at this position in the walk is to be extracted.
   bool (*IsSelected)(void* context, uint32_t entry);
-  // How a selected entry ended; subject is the path or folder concerned
-  // (the name where the run writes no files).
-  void (*Finished)(void* context, uint32_t entry, EntryOutcome outcome, const Text& subject);
+  // How a selected entry ended, and what the walk does then; subject is the
+  // path or folder concerned (the name where the run writes nothing).
+  AfterEntry (*Finished)(void* context, const WalkedEntry& entry, EntryOutcome outcome, const Text& subject);
   // A password for an encrypted entry the active one does not open; asked
   // at most three times for one entry.
   void (*AskPassword)(void* context, Text& password);
@@ -80,12 +80,6 @@ struct EntryOutput {
   EntryOutcome (*Close)(ExtractionRun& run, EntryExtraction& entry, const Text& subject, EntryOutcome decoded);
 };
 
-enum class RunEnd : uint8_t {
-  Finished,     // the walk reached the end of the archive or a stop: report
-  NameMissing,  // an entry without a name ("Filename fehlt ."): no report
-  Returned,     // an unknown method stopped it at once: no report
-};
-
 struct ExtractionRun {
   ArchiveReader* Archive;
   const CrcTables* Crc;
@@ -93,7 +87,15 @@ struct ExtractionRun {
   ExtractionHost Host;
   const EntryOutput* Output;    // null: the data goes only through the checks, as qelp-pack's test wants
   InflateFailure DamageReason;  // of the last DataDamaged
+  uint32_t EntryBytes;          // of the last entry decoded: its bytes and CRC-32
+  uint32_t EntryCrc;
   uint16_t TemporaryNumber;     // counted on from one output file to the next
+  // The decoder's buffers and fixed tables, made at the run's first
+  // deflated entry and kept for the rest.
+  InflateWorkspace Workspace;
+  bool HasWorkspace;
 };
 
-RunEnd ExtractArchive(ExtractionRun& run);
+// Walks the archive and extracts what the host selects; says where and why
+// the walk ended.
+WalkStop ExtractArchive(ExtractionRun& run);

@@ -12,9 +12,14 @@ static void FlushToOutput(void* context, const uint8_t* data, int32_t count) {
 }
 
 void InflateEntry(EntryExtraction& entry) {
+  ExtractionRun& run = *entry.Run;
+  if (!run.HasWorkspace) {
+    CreateInflateWorkspace(run.Workspace);
+    run.HasWorkspace = true;
+  }
   InflateIo io = {RefillFromEntry, FlushToOutput, &entry};
   InflateFailure failure = InflateFailure::None;
-  if (InflateStream(io, &failure) == InflateOk || entry.Broken != EntryOutcome::Extracted) return;
+  if (InflateStream(io, run.Workspace, &failure) == InflateOk || entry.Broken != EntryOutcome::Extracted) return;
   entry.Broken = EntryOutcome::DataDamaged;
   entry.Run->DamageReason = failure;
 }

@@ -118,6 +118,9 @@ constexpr uint16_t EntryEncrypted = 0x0001;
 // Sizes and CRC-32 may follow the data in a descriptor; for an encrypted
 // entry the password check byte then comes from the modification time.
 constexpr uint16_t EntryHasDescriptor = 0x0008;
+// Encrypted with PKWARE's strong encryption, which only its header's method
+// field leaves looking like a known method.
+constexpr uint16_t EntryStrongEncryption = 0x0040;
 // The name (and comment) are UTF-8, not the code page of the writer.
 constexpr uint16_t EntryNameIsUtf8 = 0x0800;
 
@@ -133,6 +136,8 @@ constexpr uint32_t UnicodePathHeaderSize = 5;  // version and name CRC-32
 // The sizes of a local header are 32-bit; the stub's file positions are
 // signed 32-bit, so no entry's data can be longer than this.
 constexpr uint32_t MaxEntryDataSize = 0x7FFFFFFF;
+// A size field holding this says the real size is in a Zip64 extra field.
+constexpr uint32_t Zip64SizeMarker = 0xFFFFFFFF;
 
 // ---- traditional PKWARE encryption ----------------------------------------------
 

@@ -36,6 +36,8 @@ static void ReadNameAndExtra(ArchiveWalk& walk, uint8_t* buffer, WalkedEntry& en
   entry.ExtraLength = static_cast<uint16_t>(got - entry.RawNameLength);
   entry.Name = DecodeEntryName(*walk.Crc, reinterpret_cast<const char*>(entry.RawName), entry.RawNameLength,
                                entry.Extra, entry.ExtraLength, h.Flags);
+  // A name the end of the file cuts is not the entry's name.
+  if (entry.RawNameLength < h.NameLength) entry.Name.refused = true;
 }
 
 static WalkStop Stop(WalkEnd end, const WalkStop& at, uint32_t entries) {

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   }
   MapPackageAndTarget(package, target);
   PressStartIntoTarget();
-  RunQelp();
+  static GlobalState state;
+  RunQelp(state);
   return ReportedOnlyReady() ? 0 : 1;
 }

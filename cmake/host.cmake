@@ -29,17 +29,44 @@ set(QELP_HOST_PLATFORM_SOURCES
   dialogs/templates_host.cpp
 )
 
-# The program's modules over the host layer, as a library: once for the
-# tests (sanitized) and, in fuzz/, once more instrumented for the fuzzers.
-function(qelp_core_library name)
-  list(TRANSFORM QELP_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE program)
-  list(TRANSFORM QELP_HOST_PLATFORM_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE platform)
+# The archive core needs of the host layer only the allocator and the code
+# page conversions.
+set(QELP_ARCHIVE_PLATFORM_SOURCES
+  platform/host/codepages.cpp
+  platform/host/program_services.cpp
+)
+
+# Each source is compiled once per configuration: the tests' (sanitized),
+# the tool's (plain) and, in fuzz/, the fuzzers' (instrumented). `flavor`
+# is an interface library with the configuration's flags, or none.
+function(qelp_archive_library name flavor)
+  set(sources ${QELP_ARCHIVE_SOURCES} ${QELP_ARCHIVE_PLATFORM_SOURCES})
+  list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  if(flavor)
+    target_link_libraries(${name} PUBLIC ${flavor})
+  endif()
+endfunction()
+
+# The rest of the program over the host layer, on the core of the same
+# configuration.
+function(qelp_core_library name archive)
+  set(program ${QELP_SOURCES})
+  list(REMOVE_ITEM program ${QELP_ARCHIVE_SOURCES})
+  set(platform ${QELP_HOST_PLATFORM_SOURCES})
+  list(REMOVE_ITEM platform ${QELP_ARCHIVE_PLATFORM_SOURCES})
+  list(TRANSFORM program PREPEND ${CMAKE_SOURCE_DIR}/)
+  list(TRANSFORM platform PREPEND ${CMAKE_SOURCE_DIR}/)
   add_library(${name} STATIC ${program} ${platform})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_link_libraries(${name} PUBLIC qelp_sanitize)
+  target_link_libraries(${name} PUBLIC ${archive})
 endfunction()
-qelp_core_library(qelp_core)
+qelp_archive_library(qelp_archive_checked qelp_sanitize)
+qelp_archive_library(qelp_archive "")
+qelp_core_library(qelp_core qelp_archive_checked)
 
 set(QELP_STUB_DIR ${CMAKE_SOURCE_DIR}/build/stub CACHE PATH "Where the stub build put qelp32.exe")
 

@@ -69,21 +69,30 @@ static bool IsSelected(void* context, uint32_t entry) {
 }
 
 // A done entry has its item deselected; the others stay selected for
-// another Start, some with a message.
-static void Finished(void* context, uint32_t entry, EntryOutcome outcome, const Text& subject) {
+// another Start, some with a message. A refused password, a folder that
+// cannot be made and data no position reaches end the run; an unknown
+// method ends it at once, without the report.
+static AfterEntry Finished(void* context, const WalkedEntry& entry, EntryOutcome outcome, const Text& subject) {
   StubRun& run = *static_cast<StubRun*>(context);
   switch (outcome) {
     case EntryOutcome::Extracted:
     case EntryOutcome::Kept:
-    case EntryOutcome::FolderMade: SendMessageA(run.list, LB_SETSEL, FALSE, run.itemOfEntry[entry]); break;
+    case EntryOutcome::FolderMade: SendMessageA(run.list, LB_SETSEL, FALSE, run.itemOfEntry[entry.Number]); break;
     case EntryOutcome::CannotCreate:
     case EntryOutcome::FolderInTheWay:
     case EntryOutcome::CannotReplace: MessageBoxA(nullptr, subject.s, kCannotOpen, MB_OK); break;
     case EntryOutcome::CannotClose: MessageBoxA(nullptr, subject.s, "File kann nicht geschlossen werden .", MB_OK); break;
-    case EntryOutcome::FolderFailed: MessageBoxA(nullptr, subject.s, "Fehler im Verzeichnis .", MB_OK); break;
-    case EntryOutcome::UnknownMethod: MessageBoxA(nullptr, "Unbekannter Kompressionstyp .", kErrorCaption, MB_OK); break;
+    case EntryOutcome::FolderFailed:
+      MessageBoxA(nullptr, subject.s, "Fehler im Verzeichnis .", MB_OK);
+      return AfterEntry::EndLoop;
+    case EntryOutcome::UnknownMethod:
+      MessageBoxA(nullptr, "Unbekannter Kompressionstyp .", kErrorCaption, MB_OK);
+      return AfterEntry::Return;
+    case EntryOutcome::PasswordRefused:
+    case EntryOutcome::Unreachable: return AfterEntry::EndLoop;
     default: break;
   }
+  return AfterEntry::Next;
 }
 
 static void AskPassword(void* context, Text& password) {
@@ -119,10 +128,10 @@ static void BeginRun(StubRun& run) {
 
 // "Filename fehlt ." and an unknown method stop the walk with their own
 // message and no report.
-static bool ReportEnd(StubRun& run, RunEnd end) {
+static bool ReportEnd(StubRun& run, WalkEnd end) {
   ShowPendingStatus(run);
-  if (end == RunEnd::NameMissing) MessageBoxA(nullptr, "Filename fehlt .", kErrorCaption, MB_OK);
-  if (end != RunEnd::Finished || !run.anySelected) return false;
+  if (end == WalkEnd::NameMissing) MessageBoxA(nullptr, "Filename fehlt .", kErrorCaption, MB_OK);
+  if (end == WalkEnd::NameMissing || end == WalkEnd::Returned || !run.anySelected) return false;
   if (SendMessageA(run.list, LB_GETSELCOUNT, 0, 0) == 0) {
     MessageBoxA(nullptr, "Alle Files sind entpackt .", "Ready", MB_OK);
     return true;
@@ -144,7 +153,7 @@ bool ExtractSelectedEntries(HWND dialog, HWND list, GlobalState& state) {
   extraction.Settings = &state.Run;
   extraction.Host = ExtractionHost{IsSelected, Finished, AskPassword, AskOverwrite, Progress, &run};
   extraction.Output = &FileOutput;
-  RunEnd end = ExtractArchive(extraction);
+  WalkStop stop = ExtractArchive(extraction);
   MemFree(run.itemOfEntry);
-  return ReportEnd(run, end);
+  return ReportEnd(run, stop.End);
 }

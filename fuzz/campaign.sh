@@ -7,7 +7,7 @@
 # build/fuzz-campaign/crash-TARGET-* and the script exits non-zero.
 #
 # Usage: bash fuzz/campaign.sh [SECONDS] [TARGET...]
-#   TARGET: package walk_agreement inspect inflate resources (default: all five)
+#   TARGET: package inspect inflate resources (default: all four)
 #   SECONDS 0 skips the runs and only minimises what build/fuzz-campaign/TARGET
 #   holds (a campaign run elsewhere, copied there).
 set -euo pipefail
@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-1800}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package walk_agreement inspect inflate resources)
+[ ${#targets[@]} -gt 0 ] || targets=(package inspect inflate resources)
 bin=$root/build/host/fuzz
 work=$root/build/fuzz-campaign
 mkdir -p "$work"

@@ -44,7 +44,9 @@ void RunPackage(const uint8_t* appended, size_t size, const host::DialogScript& 
     look(dialog);
     if (!host::DialogEnded(dialog)) host::PressEscape(dialog);
   });
-  RunQelp();
+  static GlobalState state;
+  state = GlobalState{};
+  RunQelp(state);
   if (!host::Errors().empty() || !host::OpenHandles().empty()) {
     std::fprintf(stderr, "host layer: %s\n",
                  host::Errors().empty() ? host::OpenHandles()[0].c_str() : host::Errors()[0].c_str());

@@ -83,7 +83,11 @@ const std::vector<CheckCase>& Cases() {
          return Packaged({r});
        },
        {"AES"}},
-      {"directory entry", [] { return Packaged({Stored("dir/", ""), Named("dir/a")}); }, {"is a directory entry"}},
+      // The stub makes a folder entry's folder; a name like a folder's that
+      // holds data is no folder entry and no file name either.
+      {"folder entry", [] { return Packaged({Stored("dir/", ""), Named("dir/a")}); }, {}},
+      {"folder name with data", [] { return Packaged({Stored("dir/", "data"), Named("dir/a")}); },
+       {"is a directory entry"}},
       {"climbs out", [] { return Packaged({Named("../evil.exe")}); }, {"'..'"}},
       {"absolute", [] { return Packaged({Named("/etc/x")}); }, {"absolute path"}},
       {"drive", [] { return Packaged({Named("C:\\x.bat")}); }, {"drive"}},

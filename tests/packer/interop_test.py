@@ -146,9 +146,10 @@ class OtherWriters(Sandbox):
     WRITERS = {
         "zip -fd": (["zip", "-q", "-r", "-fd", "{out}", "."], None, ["data descriptor"]),
         "zip to a pipe": (["sh", "-c", "zip -q -r - . | cat > {out}"], None, ["data descriptor"]),
-        "zip -P": (["zip", "-q", "-r", "-P", PASSWORD, "{out}", "."], PASSWORD, ["directory entry"]),
-        "7z a -tzip": (["7z", "a", "-tzip", "{out}", "."], None, ["directory entry"]),
-        "7z a -tzip -p": (["7z", "a", "-tzip", "-p" + PASSWORD, "{out}", "."], PASSWORD, ["directory entry"]),
+        # Their folder entries are fine: the stub makes the folders.
+        "zip -P": (["zip", "-q", "-r", "-P", PASSWORD, "{out}", "."], PASSWORD, []),
+        "7z a -tzip": (["7z", "a", "-tzip", "{out}", "."], None, []),
+        "7z a -tzip -p": (["7z", "a", "-tzip", "-p" + PASSWORD, "{out}", "."], PASSWORD, []),
         "bsdtar -a": (["bsdtar", "-a", "-cf", "{out}", "."], None, ["data descriptor"]),
     }
 
@@ -177,7 +178,7 @@ class OtherWriters(Sandbox):
             with self.subTest(writer=writer):
                 package = self.with_stub(self.archive_from(writer), "as-is.exe")
                 result = run(PACK, "check", package, ok=False)
-                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertEqual(result.returncode, 1 if expected else 0, result.stdout)
                 for words in expected:
                     self.assertIn(words, result.stdout)
                 # A walk stopped by a data descriptor misses entries that the
@@ -208,9 +209,10 @@ class OtherWriters(Sandbox):
             z.writestr("docs/", b"")
             z.writestr("docs/a.txt", b"a" * 1000)
             z.writestr("docs/empty/", b"")
+        # The stub makes the folders of folder entries, the empty one too.
         result = run(PACK, "check", self.with_stub(archive, "py.exe"), ok=False)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout.count("is a directory entry"), 2, result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertNotIn("directory entry", result.stdout)
         package = self.path("py-wrapped.exe")
         notes = run(PACK, "--stub", self.stub, "-o", package, "--zip", archive).stderr
         self.assertIn("leaving out the folder entry", notes)

@@ -232,12 +232,13 @@ const std::vector<TestCase>& Cases() {
        "",
        {"has Zip64 sizes"},
        {}},
-      {"a folder entry",
+      // The stub makes a folder entry's folder.
+      {"a folder entry passes",
        [] {
          return Packaged({Stored("docs/", ""), Stored("docs/a.txt", "a")});
        },
        "",
-       {"entry 'docs/' at " + At(0) + ": is a folder entry"},
+       {},
        {}},
       {"names the stub refuses",
        [] {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "walk.h"
+#include "stub_walk.h"
 #include "zip_builder.h"
 
 namespace qelp {

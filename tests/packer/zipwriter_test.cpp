@@ -7,7 +7,7 @@
 #include "encode.h"
 #include "header.h"
 #include "verify.h"
-#include "walk.h"
+#include "stub_walk.h"
 #include "zip_builder.h"
 #include "zipreader.h"
 #include "zipwriter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "walk.h"
+#include "stub_walk.h"
 #include "zipreader.h"
 
 namespace qelp {

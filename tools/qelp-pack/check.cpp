@@ -10,7 +10,7 @@
 #include "signature.h"
 #include "stub_resources.h"
 #include "verify.h"
-#include "walk.h"
+#include "stub_walk.h"
 
 namespace qelp {
 namespace {
@@ -28,9 +28,17 @@ void CheckHeader(const PackageStart& start, std::vector<std::string>& problems) 
 std::vector<std::string> EntryProblems(const ByteSource& package, const WalkedEntry& e) {
   const LocalHeader& h = e.header;
   std::vector<std::string> problems;
-  if (e.rawName.size() != e.name.size()) problems.push_back("its name holds a NUL byte, where the stub cuts it");
-  const std::string nameProblem = NameProblem(e.name);
-  if (!nameProblem.empty()) problems.push_back("the name " + nameProblem);
+  const std::string raw = e.rawName.substr(0, e.rawName.find('\0'));
+  if (raw.size() != e.rawName.size()) problems.push_back("its name holds a NUL byte, where the stub cuts it");
+  // A folder entry makes its folder; a name the stub cut is judged as stored.
+  const bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\') && h.UncompressedSize == 0;
+  const bool cut = e.nameRefused && e.name.size() >= kMaxNameBytes;
+  const std::string nameProblem = folder ? "" : NameProblem(cut ? raw : e.name);
+  if (!nameProblem.empty()) {
+    problems.push_back("the name " + nameProblem);
+  } else if (e.nameRefused) {
+    problems.push_back("the name is UTF-8 that Windows-1252 cannot spell: the stub refuses it");
+  }
   const size_t before = problems.size();
   if (h.Method == kAesMethod || (h.Flags & kFlagStrongEncryption))
     problems.push_back("is AES or strongly encrypted; the stub knows the traditional encryption only");

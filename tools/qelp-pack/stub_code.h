@@ -1,44 +1,38 @@
-// The stub's own code for what `test` needs, built for this machine: its
-// deflate decoder, its CRC-32, its decryption and its entry-name rules.
-// `test` runs these instead of zlib, so a package it passes decodes in the
-// stub with the very same results. The stub code keeps its state in
-// globals (the CRC tables, the three decryption keys): one caller at a
-// time.
+// The stub's own archive core (archive/ and inflate/), built for this
+// machine and run with a host of qelp-pack's own: the walk that `list`,
+// `check` and `test` read packages with (stub_walk.h), and the extraction
+// that `test` decodes every entry with, writing nothing. So what they say
+// is what the stub will do. stub_code.cpp is the only file of qelp-pack
+// that includes the stub's headers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "inflate/inflate.h"
+#include "source.h"
+#include "stub_walk.h"
 
 namespace qelp::stub {
-
-// Builds the CRC tables the first time; every function below needs them.
-void Prepare();
 
 // The running CRC-32 register over `data`; the caller starts it at
 // 0xFFFFFFFF and complements it at the end, as the stub does.
 uint32_t CrcUpdate(uint32_t running, const uint8_t* data, size_t count);
 
-// The stub's test of a password against an entry's 12-byte encryption
-// header (`stored`, as read from the archive): the check byte against the
-// CRC-32's high byte, or against the time's when flag bit 3 is set. When it
-// answers true the decryption keys stand at the entry's first data byte.
-bool TakesPassword(const uint8_t* stored, uint16_t flags, const std::string& cp1252Password, uint32_t timeAndDate,
-                   uint32_t crc);
-// Decrypts in place with the keys TakesPassword left, advancing them.
-void Decrypt(uint8_t* data, size_t count);
+// How one entry came out of the stub's extraction.
+struct Verdict {
+  std::string problem;  // why the stub would not extract it, in words; empty when it would
+  uint64_t bytes = 0;   // bytes it decoded to
+};
 
-// Why the stub refuses to extract an entry by this name (cut at its first
-// NUL, as the stub reads it), in words that read on from "the stub refuses
-// the name: ..."; empty when it takes the name.
-std::string NameRefusal(const std::string& cp1252Name);
-
-// The longest name the stub reads whole; it refuses entries with longer ones.
-size_t LongestName();
-
-// The decoder's reason for refusing a stream, in words.
-std::string FailureInWords(InflateFailure failure);
+// Every entry of the walk extracted the way the stub extracts it, with the
+// password typed (Windows-1252; empty when none was given), the data going
+// only through the decryption, the decoder, the counts and the CRC-32.
+// Verdicts are in the walk's order, one per entry; `threads` workers share
+// the entries, each with its own reader and decoder. Throws what reading
+// the package throws.
+std::vector<Verdict> ExtractEveryEntry(const ByteSource& package, const Walk& walk, uint64_t archiveBase,
+                                       const std::string& password, unsigned threads);
 
 }  // namespace qelp::stub

@@ -8,7 +8,7 @@
 #include "inspect.h"
 #include "signature.h"
 #include "stub_resources.h"
-#include "walk.h"
+#include "stub_walk.h"
 
 namespace qelp {
 namespace {

@@ -7,7 +7,7 @@
 #include "cp1252.h"
 #include "pack.h"
 #include "verify.h"
-#include "walk.h"
+#include "stub_walk.h"
 #include "zipreader.h"
 
 namespace qelp {

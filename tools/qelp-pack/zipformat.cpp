@@ -1,5 +1,7 @@
 #include "zipformat.h"
 
+#include <cstring>
+
 namespace qelp {
 
 std::string EntrySizeProblem(uint64_t size) {
@@ -22,6 +24,12 @@ std::string MethodName(uint16_t method) {
     case kAesMethod: return "AES";
     default: return "method " + std::to_string(method);
   }
+}
+
+LocalHeader ParseLocalHeader(const uint8_t* p) {
+  LocalHeader h;
+  std::memcpy(&h, p, sizeof h);
+  return h;
 }
 
 }  // namespace qelp

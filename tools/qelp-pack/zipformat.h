@@ -42,4 +42,7 @@ std::string EntrySizeProblem(uint64_t size);
 // "stored", "deflated", "BZIP2", ... or "method N".
 std::string MethodName(uint16_t method);
 
+// The local header (the shared LocalHeader) from its 30 bytes.
+LocalHeader ParseLocalHeader(const uint8_t* bytes30);
+
 }  // namespace qelp

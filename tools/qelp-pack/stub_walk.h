@@ -1,8 +1,9 @@
-// The archive as the stub reads it: local headers one after another from
-// the archive base, each next position following from the sizes in the
-// header just read, 16-byte data descriptors with their signature passed
-// over, and the end at the first place that holds no local header. The
-// central directory is never consulted.
+// The archive as the stub reads it, walked by the stub's own walk (its
+// archive/ core, built for this machine): local headers one after another
+// from the archive base, each next position following from the sizes in
+// the header just read, 16-byte data descriptors with their signature
+// passed over, and the end at the first place that holds no local header.
+// The central directory is never consulted.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,12 @@
 
 namespace qelp {
 
-// The local header (the shared LocalHeader) from its 30 bytes.
-LocalHeader ParseLocalHeader(const uint8_t* bytes30);
-
 struct WalkedEntry {
   uint64_t offset = 0;  // of the local header
   LocalHeader header{};
-  std::string rawName;  // the NameLength bytes
-  std::string name;     // cut at the first NUL, as the stub uses it
+  std::string rawName;  // the NameLength bytes, as far as the file holds them
+  std::string name;     // as the stub lists and creates it: Windows-1252, UTF-8 names converted
+  bool nameRefused = false;  // the stub refuses it: cut, or not in Windows-1252
   Bytes extra;
   uint64_t dataOffset = 0;
 };
