@@ -17,11 +17,19 @@ trap 'rm -rf "$work"' EXIT
 files=("$@")
 [ ${#files[@]} -gt 0 ] || read -r -a files <<< "$(default_files "$work")"
 
-for opt in Os O2; do
+# "stub" is the decoder as the stub builds it: its table builder, which runs
+# once a block, for size, the rest for speed.
+level() {
+  case $1 in
+    stub) [ "$2" = inflate/tables.cpp ] && echo Os || echo O2 ;;
+    *) echo "$1" ;;
+  esac
+}
+for opt in Os O2 stub; do
   objs=()
   for src in inflate/bits.cpp inflate/blocks.cpp inflate/tables.cpp archive/crc32.cpp; do
     objs+=("$work/$(basename "$src" .cpp).$opt.o")
-    i686-w64-mingw32-g++ "-$opt" "${stub_flags[@]}" -c "$root/$src" -o "${objs[-1]}"
+    i686-w64-mingw32-g++ "-$(level "$opt" "$src")" "${stub_flags[@]}" -c "$root/$src" -o "${objs[-1]}"
   done
   i686-w64-mingw32-g++ -O2 "${stub_flags[@]}" -static "$root/bench/inflate/inflate_bench_win32.cpp" "${objs[@]}" \
     -o "$work/bench-$opt.exe"
@@ -47,7 +55,7 @@ export WINEPREFIX=${QELP_WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all
 [ -d "$WINEPREFIX/drive_c" ] || wineboot -i >/dev/null 2>&1
 declare -A best
 for round in 1 2 3; do
-  for opt in Os O2; do
+  for opt in Os O2 stub; do
     while read -r stream mbs; do
       key="$opt ${stream%.deflate}"
       mbs=${mbs%$'\r'}
@@ -57,9 +65,10 @@ for round in 1 2 3; do
 done
 
 echo
-printf '%-24s %8s %8s %9s\n' "MB/s of output, +CRC" "-Os" "-O2" "-O2/-Os"
+printf '%-24s %8s %8s %8s %9s %10s\n' "MB/s of output, +CRC" "-Os" "-O2" "stub" "-O2/-Os" "stub/-O2"
 for f in "${files[@]}"; do
   name=$(basename "$f")
-  os=${best["Os $name"]} o2=${best["O2 $name"]}
-  awk -v n="$name, zlib -6" -v os="$os" -v o2="$o2" 'BEGIN {printf "%-24s %8d %8d %9.2f\n", n, os, o2, o2 / os}'
+  os=${best["Os $name"]} o2=${best["O2 $name"]} st=${best["stub $name"]}
+  awk -v n="$name, zlib -6" -v os="$os" -v o2="$o2" -v st="$st" \
+    'BEGIN {printf "%-24s %8d %8d %8d %9.2f %10.2f\n", n, os, o2, st, o2 / os, st / o2}'
 done

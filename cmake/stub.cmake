@@ -24,7 +24,7 @@ target_compile_options(qelp32_image PRIVATE
     -fomit-frame-pointer -fno-ident>)
 # The decoder and the CRC carry every byte of every entry: they are built for
 # speed; the rest of the stub for size.
-set_source_files_properties(inflate/bits.cpp inflate/blocks.cpp inflate/tables.cpp archive/crc32.cpp
+set_source_files_properties(inflate/bits.cpp inflate/blocks.cpp archive/crc32.cpp
   PROPERTIES COMPILE_OPTIONS -O2)
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "archive/crc32.h"
+
 uint64_t MemAllocCalls;  // what the decoder asked of the heap, for the benchmark's count
 
 void* MemAlloc(uint32_t size) {
@@ -15,4 +17,5 @@ void* MemAlloc(uint32_t size) {
   return p;
 }
 void MemFree(void* block) { std::free(block); }
-uint32_t* CrcTable;
+// The CRC tables the benches share, built once in main().
+CrcTables crcTables;

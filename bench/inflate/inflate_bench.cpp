@@ -90,7 +90,7 @@ int32_t OurRefill(void* c, uint8_t* buffer, int32_t capacity) {
 
 void OurFlush(void* c, const uint8_t* data, int32_t count) {
   OurRun& r = *static_cast<OurRun*>(c);
-  if (r.crc) CrcUpdateBuffer(data, count, r.reg);
+  if (r.crc) CrcUpdateBuffer(crcTables, data, count, r.reg);
   r.total += static_cast<uint64_t>(count);
 }
 
@@ -170,9 +170,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: inflate_bench FILE...\n");
     return 2;
   }
-  static uint32_t table[CrcTableBlockSize / 4];
-  CrcTable = table;
-  BuildCrcTable();
+  BuildCrcTables(crcTables);
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
 
   std::printf("%-34s %8s %8s %10s %9s %9s\n", "MB/s of output", "ours", "zlib", "libdeflate", "ours/zlib",
@@ -210,7 +208,7 @@ int main(int argc, char** argv) {
   // The CRC alone, on the largest file.
   uint32_t reg = 0xFFFFFFFF;
   const std::vector<double> t = BestSeconds(
-      {[&] { CrcUpdateBuffer(largest.data(), static_cast<int32_t>(largest.size()), reg); },
+      {[&] { CrcUpdateBuffer(crcTables, largest.data(), static_cast<int32_t>(largest.size()), reg); },
        [&] { reg ^= static_cast<uint32_t>(crc32(reg, largest.data(), static_cast<uInt>(largest.size()))); },
        [&] { reg ^= libdeflate_crc32(reg, largest.data(), largest.size()); }});
   std::printf("\n%-34s %8s %8s %10s %9s %9s\n", "CRC-32 alone, MB/s", "ours", "zlib", "libdeflate", "ours/zlib",

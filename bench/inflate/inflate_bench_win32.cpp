@@ -38,7 +38,7 @@ int32_t Refill(void* c, uint8_t* buffer, int32_t capacity) {
 
 void Flush(void* c, const uint8_t* data, int32_t count) {
   Run& r = *static_cast<Run*>(c);
-  CrcUpdateBuffer(data, count, r.reg);
+  CrcUpdateBuffer(crcTables, data, count, r.reg);
   r.total += static_cast<uint64_t>(count);
 }
 
@@ -65,9 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: inflate_bench_win32 STREAM SIZE CRC...\n");
     return 2;
   }
-  static uint32_t table[CrcTableBlockSize / 4];
-  CrcTable = table;
-  BuildCrcTable();
+  BuildCrcTables(crcTables);
   for (int i = 1; i < argc; i += 3) {
     FILE* f = std::fopen(argv[i], "rb");
     if (!f) {
