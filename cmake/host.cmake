@@ -85,3 +85,4 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME image.stub
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/image/check_stub_image.py
           ${QELP_STUB_DIR}/qelp32.exe ${QELP_STUB_SIZE})
+set_tests_properties(image.stub PROPERTIES LABELS image)
