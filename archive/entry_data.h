@@ -17,6 +17,7 @@ struct EntryExtraction {
   Decryption Keys;         // advanced with every byte read, for an encrypted entry
   HANDLE OutputFile;       // the file of a run that writes files
   Text Temporary;          // its name until the entry is whole
+  bool ExistingUnasked;    // whether a file of its name is there was not asked before the data
   uint32_t OutputBytes;    // bytes written (or, writing nothing, decoded)
   // Extracted while the entry may still be whole; otherwise why it is not.
   // Nothing more is read or written for it once it is known.

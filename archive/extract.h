@@ -90,6 +90,10 @@ struct ExtractionRun {
   uint32_t EntryBytes;          // of the last entry decoded: its bytes and CRC-32
   uint32_t EntryCrc;
   uint16_t TemporaryNumber;     // counted on from one output file to the next
+  // The folder the output made last: a file in it can only be one this
+  // run wrote, so whether one is there is asked only when the finished
+  // file cannot take its name.
+  Text MadeFolder;
   // The decoder's buffers and fixed tables, made at the run's first
   // deflated entry and kept for the rest.
   InflateWorkspace Workspace;

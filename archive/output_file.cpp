@@ -74,6 +74,7 @@ static EntryOutcome StartFile(ExtractionRun& run, const Text& path, EntryExtract
       subject = directory;
       return EntryOutcome::FolderFailed;
     }
+    run.MadeFolder = directory;
     start = CreateTemporaryFile(run, path, entry);
   }
   return start == OutputStart::Created ? EntryOutcome::Extracted : EntryOutcome::CannotCreate;
@@ -93,12 +94,25 @@ static EntryOutcome SettleExistingFile(const ExtractionRun& run, const Text& pat
   return EntryOutcome::Extracted;
 }
 
+static bool InFolder(const Text& path, const Text& folder) {
+  Text parent = ParentPath(path);
+  return folder.len > 0 && parent.len == folder.len && TextEquals(parent, folder.s);
+}
+
+// In a folder this run made, nothing but the run's own files can be in the
+// way, and asking about each name would cost a search of the folder per
+// entry: the question waits for the rare name that is taken.
 static EntryOutcome Open(ExtractionRun& run, const Text& name, EntryExtraction& entry, Text& subject) {
   subject = OutputPath(run, name);
   if (subject.len > MaxOutputPath) return EntryOutcome::NameRefused;  // never written under a cut path
-  EntryOutcome settled = SettleExistingFile(run, subject);
-  if (settled != EntryOutcome::Extracted) return settled;
-  return StartFile(run, subject, entry, subject);
+  entry.ExistingUnasked = InFolder(subject, run.MadeFolder);
+  if (!entry.ExistingUnasked) {
+    EntryOutcome settled = SettleExistingFile(run, subject);
+    if (settled != EntryOutcome::Extracted) return settled;
+  }
+  EntryOutcome started = StartFile(run, subject, entry, subject);
+  if (started == EntryOutcome::Extracted && InFolder(subject, run.MadeFolder)) entry.ExistingUnasked = true;
+  return started;
 }
 
 // A failed write may still have put some bytes into the file: the count it
@@ -109,14 +123,26 @@ static uint32_t Write(EntryExtraction& entry, const uint8_t* data, uint32_t coun
   return written;
 }
 
+// The finished file takes its name; where nobody asked whether the name is
+// taken, a rename that would replace nothing goes first, and only a name
+// that is taken is settled as an existing file is.
+static EntryOutcome Rename(ExtractionRun& run, const EntryExtraction& entry, const Text& path) {
+  if (entry.ExistingUnasked) {
+    if (MoveFileExA(entry.Temporary.s, path.s, 0)) return EntryOutcome::Extracted;
+    if (KindOfPath(path) == PathKind::None) return EntryOutcome::CannotReplace;
+    EntryOutcome settled = SettleExistingFile(run, path);
+    if (settled != EntryOutcome::Extracted) return settled;
+  }
+  return MoveFileExA(entry.Temporary.s, path.s, MOVEFILE_REPLACE_EXISTING) ? EntryOutcome::Extracted
+                                                                            : EntryOutcome::CannotReplace;
+}
+
 // A whole entry takes its name; anything else, and an entry whose file
 // cannot be closed or named, is deleted.
-static EntryOutcome Close(ExtractionRun&, EntryExtraction& entry, const Text& subject, EntryOutcome decoded) {
+static EntryOutcome Close(ExtractionRun& run, EntryExtraction& entry, const Text& subject, EntryOutcome decoded) {
   EntryOutcome end = CloseHandle(entry.OutputFile) ? decoded : EntryOutcome::CannotClose;
   entry.OutputFile = nullptr;
-  if (end == EntryOutcome::Extracted && !MoveFileExA(entry.Temporary.s, subject.s, MOVEFILE_REPLACE_EXISTING)) {
-    end = EntryOutcome::CannotReplace;
-  }
+  if (end == EntryOutcome::Extracted) end = Rename(run, entry, subject);
   if (end != EntryOutcome::Extracted) DeleteFileA(entry.Temporary.s);
   return end;
 }

@@ -329,6 +329,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
   ResolvedPath target = ResolveExisting(replacement, &to);
   if (!source.exists || !target.valid || !target.parentIsDirectory || OpenByAnyHandle(source.info)) return FALSE;
   if (target.exists) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) host::lastError = ERROR_ALREADY_EXISTS;
     if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(target.info.st_mode) || OpenByAnyHandle(target.info)) {
       return FALSE;
     }

@@ -333,10 +333,11 @@ TEST_P(StatusTest, EntriesAreNamedOnAClock) {
 INSTANTIATE_TEST_SUITE_P(Clock, StatusTest, ::testing::ValuesIn(kStatusCases), CaseName());
 
 // A run asks at most one existence question per entry, and none with
-// "Overwrite"; a folder is looked at only when it is missing: here ten
-// entries in two folders under a target that is not there yet, where each
-// folder costs three (the folder and its parent, then whether making them
-// worked).
+// "Overwrite" or in a folder it made itself; a folder is looked at only when
+// it is missing: here ten entries in two folders under a target that is not
+// there yet, where each folder costs three (the folder and its parent, then
+// whether making them worked) and, asking about existing files, its first
+// entry one.
 struct QuestionCountCase {
   const char* name;
   uint8_t flags;
@@ -345,7 +346,7 @@ struct QuestionCountCase {
 
 const QuestionCountCase kQuestionCounts[] = {
     {"overwrite: only the missing folders", kOverwrite, 6},
-    {"confirm: one question per entry besides", kConfirm, 16},
+    {"confirm: the first entry of each new folder besides", kConfirm, 8},
 };
 
 class QuestionCountTest : public ExtractTest, public ::testing::WithParamInterface<QuestionCountCase> {};
@@ -365,5 +366,38 @@ TEST_P(QuestionCountTest, EachEntryAsksAtMostOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Questions, QuestionCountTest, ::testing::ValuesIn(kQuestionCounts), CaseName());
+
+// In a folder the run made itself, a name is asked about only when the
+// finished file finds it taken: the second of two entries of one name.
+struct TwinCase {
+  const char* name;
+  uint8_t flags;
+  std::function<void(ExtractTest&)> arrange;
+  std::string content;  // of the file afterwards
+  int questions;
+};
+
+const TwinCase kTwins[] = {
+    {"confirm, Ja: the second replaces the first", kConfirm, [](ExtractTest& t) { t.AnswerOverwrite(IDOK); }, "second",
+     1},
+    {"confirm, Nein: the first stays", kConfirm, [](ExtractTest& t) { t.AnswerOverwrite(IDCANCEL); }, "first", 1},
+    {"don't overwrite: the first stays, unasked", kKeep, {}, "first", 0},
+    {"overwrite: the second replaces the first, unasked", kOverwrite, {}, "second", 0},
+};
+
+class TwinTest : public ExtractTest, public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(TwinTest, ATakenNameIsSettledWhenTheFileIsDone) {
+  const TwinCase& c = GetParam();
+  WritePackage(Concat(PackageHeader(c.flags, "", "C:\\out"),
+                      ArchiveOf({Stored("new/same.txt", "first"), Stored("new/same.txt", "second")})));
+  if (c.arrange) c.arrange(*this);
+  StartOutcome o = PressStart();
+  EXPECT_EQ(FilesBelow(HostFile("out")), (Files{{"new/", ""}, {"new/same.txt", c.content}}));
+  EXPECT_EQ(static_cast<int>(questions_.size()), c.questions);
+  EXPECT_EQ(o.messages, Messages{kReady});
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, TwinTest, ::testing::ValuesIn(kTwins), CaseName());
 
 }  // namespace
