@@ -17,11 +17,13 @@ trap 'rm -rf "$work"' EXIT
 files=("$@")
 [ ${#files[@]} -gt 0 ] || read -r -a files <<< "$(default_files "$work")"
 
-# "stub" is the decoder as the stub builds it: its table builder, which runs
-# once a block, for size, the rest for speed.
+# "stub" is the decoder as the stub builds it (cmake/stub.cmake): the fast
+# path and the CRC for speed; the table builder, which runs once a block,
+# and the bit reader of the slow path, which takes the blocks' headers and
+# the last bytes of a stream, for size.
 level() {
   case $1 in
-    stub) [ "$2" = inflate/tables.cpp ] && echo Os || echo O2 ;;
+    stub) case $2 in inflate/tables.cpp | inflate/bits.cpp) echo Os ;; *) echo O2 ;; esac ;;
     *) echo "$1" ;;
   esac
 }

@@ -22,9 +22,11 @@ target_compile_options(qelp32_image PRIVATE
     -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
     -fno-stack-protector -fno-threadsafe-statics
     -fomit-frame-pointer -fno-ident>)
-# The decoder and the CRC carry every byte of every entry: they are built for
-# speed; the rest of the stub for size.
-set_source_files_properties(inflate/bits.cpp inflate/blocks.cpp archive/crc32.cpp
+# The decoder's fast path and the CRC carry nearly every byte of every entry:
+# they are built for speed; the rest of the stub, the table builder and the
+# slow path's bit reader among it, for size (bench/inflate_stub_speed.sh
+# compares the two).
+set_source_files_properties(inflate/blocks.cpp archive/crc32.cpp
   PROPERTIES COMPILE_OPTIONS -O2)
 target_link_options(qelp32_image PRIVATE
   -nostdlib -s -mwindows -Wl,--gc-sections -Wl,-e,_QelpStart
