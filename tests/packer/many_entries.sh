@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Packages of COUNT files (default 100000; 200000 as the issue asks): through
+# Packages of COUNT files (default 100000): through
 # unzip, 7z, bsdtar, Python's zipfile, list, check and test, and then in the
-# real stub under Wine, which lists them all and extracts every file. The
-# stub part takes minutes; it prints how long the list and Start took.
+# real stub under Wine, which lists them all and extracts every file; it
+# prints how long the list and Start took (a minute or so for 100,000).
 #
 # Usage: tests/packer/many_entries.sh [COUNT]   (after scripts/build.sh)
 set -euo pipefail

@@ -4,7 +4,8 @@ longer fits: qelp-pack writes the Zip64 end records, every entry keeps its
 classic headers, and Info-ZIP unzip, 7-Zip, bsdtar and Python's zipfile
 read every entry, as do list, check and test. With QELP_STUB_ENTRIES set,
 the package also runs in the real stub under Wine: the list fills with
-every entry and Start extracts every file (minutes: 1.5 to 3 ms an entry).
+every entry and Start extracts every file (about a minute for 100,000;
+ctest sets it).
 
 Usage: many_entries_test.py PATH/TO/qelp-pack [unittest options]
   QELP_ENTRIES        how many files (default 100000)
@@ -73,7 +74,7 @@ class PeersReadEveryEntry(Sandbox):
         self.assertIn("%d entries," % COUNT, run(PACK, "test", package).stdout)
 
 
-@unittest.skipUnless(os.environ.get("QELP_STUB_ENTRIES"), "QELP_STUB_ENTRIES is not set (the stub part takes minutes)")
+@unittest.skipUnless(os.environ.get("QELP_STUB_ENTRIES"), "QELP_STUB_ENTRIES is not set (the stub part takes a minute)")
 class StubExtractsEveryEntry(WineTestCase):
     def test_the_list_fills_and_start_extracts_every_file(self):
         source, target = os.path.join(self.work, "src"), os.path.join(self.work, "target")
