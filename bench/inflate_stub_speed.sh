@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Speed of the decoder and the CRC as the stub runs them: compiled by the
-# stub's cross compiler with its flags for 32-bit Windows, once at -Os (the
-# rest of the stub's level) and once at -O2 (the level the stub gives them),
-# and run under Wine on raw deflate streams of the sample files (zlib -6).
-# The two builds take turns, three rounds each; the best MB/s of output
-# counts. Figures, not pass/fail. Needs the stub's tools (scripts/setup.sh)
+# stub's cross compiler with its flags for 32-bit Windows, once all at -Os
+# (the rest of the stub's level), once all at -O2, and once as the stub
+# builds them ("stub", below), and run under Wine on raw deflate streams of
+# the sample files (zlib -6). The builds take turns, three rounds each; the
+# best MB/s of output counts. Figures, not pass/fail. Needs the stub's tools (scripts/setup.sh)
 # and uses the tests' Wine prefix (build/wineprefix), made on first use.
 #
 # Usage: bash bench/inflate_stub_speed.sh [FILE...]
