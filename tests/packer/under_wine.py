@@ -22,6 +22,10 @@ def main():
     session = WineSession().start()
     try:
         env = dict(session.env, QELP_PACK_EXE=exe)
+        # The first program of a session starts Wine's services, which
+        # inherit its standard handles and outlive it: none of the test's.
+        subprocess.run(["wine", exe, "--version"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
         return subprocess.run(command, env=env).returncode
     finally:
         session.stop()

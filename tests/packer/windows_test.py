@@ -2,7 +2,8 @@
 """qelp-pack.exe beside the Linux qelp-pack, under Wine: the same package
 from the same folder byte for byte with SOURCE_DATE_EPOCH; a package it
 made extracted byte for byte by the real stub; --sign-command started
-directly, without a shell; and Ctrl-C leaving nothing behind.
+directly, without a shell; Ctrl-C leaving nothing behind; and the release
+archive, whose qelp-pack.exe packs with the stub beside it.
 
 Usage: windows_test.py PATH/TO/qelp-pack PATH/TO/qelp-pack.exe [unittest options]
 The stub and the driver come from QELP_STUB_DIR (default build/stub).
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import time
 import unittest
+import zipfile
 
 LINUX = os.path.abspath(sys.argv.pop(1))
 WINDOWS = os.path.abspath(sys.argv.pop(1))
@@ -44,6 +46,14 @@ FILES = {
 
 
 class QelpPackExe(WineTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The first program of a session starts Wine's services, which
+        # would inherit and hold open the pipes a test reads output from.
+        subprocess.run(["wine", WINDOWS, "--version"], env=cls.session.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
     def windows(self, *args, ok=True, env=None):
         """qelp-pack.exe with `args`, in the case's folder."""
         result = subprocess.run(["wine", WINDOWS, *args], cwd=self.work, env=dict(self.session.env, **(env or {})),
@@ -141,6 +151,32 @@ class QelpPackExe(WineTestCase):
                 process.kill()
                 process.wait()
         self.assertEqual(sorted(os.listdir(self.work)), ["big.bin"])
+
+    def test_the_release_archive_packs_with_the_stub_beside_its_program(self):
+        release = os.path.join(self.work, "release")
+        said = subprocess.run(["bash", os.path.join(REPO, "scripts", "release.sh"), release], check=True,
+                              capture_output=True, text=True).stdout
+        licence = os.path.exists(os.path.join(REPO, "LICENSE"))
+        self.assertEqual("has no LICENSE file" in said, not licence, said)
+        with zipfile.ZipFile(os.path.join(release, "qelp32-win32.zip")) as z:
+            names = sorted(n for n in z.namelist() if not n.endswith("/"))
+            z.extractall(release)
+        expected = ["qelp-pack.exe", "qelp32.exe", "README.md"] + (["LICENSE"] if licence else [])
+        self.assertEqual(names, sorted("qelp32-win32/" + n for n in expected))
+        self.assertTrue([n for n in os.listdir(release) if n.startswith("qelp32_") and n.endswith(".deb")])
+        unpacked = os.path.join(release, "qelp32-win32")
+        with open(os.path.join(unpacked, "qelp32.exe"), "rb") as f, open(stub_path(), "rb") as g:
+            self.assertEqual(f.read(), g.read())
+
+        self.source()
+        program = os.path.join(unpacked, "qelp-pack.exe")
+        result = subprocess.run(["wine", program, "-o", "package.exe", "src"], cwd=self.work, env=self.session.env,
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("package.exe")[:38400], self.read("release/qelp32-win32/qelp32.exe"))
+        help_text = subprocess.run(["wine", program, "--help"], env=self.session.env, capture_output=True, text=True,
+                                   stdin=subprocess.DEVNULL, timeout=60).stdout
+        self.assertIn(wine_path(os.path.join(unpacked, "qelp32.exe")), help_text)
 
 
 if __name__ == "__main__":

@@ -287,7 +287,7 @@ letters written decomposed (as macOS writes them) are composed first.
                        terminal or the first line of FILE (- for standard
                        input); test takes it from no other place
 
-Signing: )" + std::string(kCertificateChecksInWords) + R"(
+)" + std::string(kCertificateChecksInWords) + R"(
 
 list also shows the stub's icon, execution level and version information;
 check warns when the folder offered takes administrator rights that the

@@ -9,9 +9,10 @@
 namespace qelp {
 
 const char kCertificateChecksInWords[] =
-    "The certificate and key files are checked to be readable files; what they\n"
-    "hold, the password and the validity are left to osslsigncode, which says\n"
-    "what is wrong after the package is written, and nothing is left behind.";
+    "Before signing, the certificate and the key are checked to be files that\n"
+    "can be read; what they hold, the password and the certificate's validity\n"
+    "are left to osslsigncode, which names what is wrong after the package is\n"
+    "written to its temporary file (removed then: nothing is left behind).";
 
 const char kSignerMissingAdvice[] =
     "put osslsigncode.exe on the PATH, or sign with --sign-command, for example\n"

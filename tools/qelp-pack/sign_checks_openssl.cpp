@@ -107,8 +107,8 @@ void CheckValidNow(const X509* cert, const std::string& path) {
 }  // namespace
 
 const char kCertificateChecksInWords[] =
-    "The certificate, the key, the password and the certificate's validity are\n"
-    "checked before anything is written.";
+    "Before signing, the certificate, the key, the password and the\n"
+    "certificate's validity are checked, before anything is written.";
 
 const char kSignerMissingAdvice[] = "install it (scripts/setup.sh), or sign with --sign-command";
 
