@@ -15,3 +15,11 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 set(QELP_STUB_DIR ${CMAKE_SOURCE_DIR}/build/stub CACHE PATH "Where the stub build put qelp32.exe")
 add_subdirectory(tools/qelp-pack)
+
+# For the tests: osslsigncode as qelp-pack.exe runs it, in a folder of its own
+# that a test puts on Wine's PATH.
+add_executable(osslsigncode_stand_in tests/packer/osslsigncode_stand_in.cpp)
+target_link_libraries(osslsigncode_stand_in PRIVATE shell32)
+target_link_options(osslsigncode_stand_in PRIVATE -static -s)
+set_target_properties(osslsigncode_stand_in PROPERTIES OUTPUT_NAME osslsigncode
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand-in)

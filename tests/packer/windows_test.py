@@ -132,6 +132,38 @@ class QelpPackExe(WineTestCase):
                 self.assertIn(message, said.stderr)
                 self.assertEqual([n for n in os.listdir(self.work) if n.startswith("failed.exe")], [])
 
+    def test_the_key_password_reaches_osslsigncode_through_a_pipe(self):
+        # osslsigncode itself is a stand-in here (build/win/stand-in): it
+        # reads the password from -readpass and writes the package signed
+        # beforehand, as osslsigncode would sign the byte-identical input.
+        self.source()
+        options = ["--stub", stub_path(), "src/."]
+        self.linux("-q", "-o", "linux.exe", *options, env={"SOURCE_DATE_EPOCH": EPOCH})
+        signed = sign_package(os.path.join(self.work, "linux.exe"), self.work)
+        with open(os.path.join(self.work, "pw.txt"), "w") as f:
+            f.write("geheim-123\n")
+        signing = ["--sign-cert", "sign-cert.pem", "--sign-key", "sign-key.pem", "--sign-password-file", "pw.txt"]
+        log = os.path.join(self.work, "command-line.txt")
+        cases = [("the right password", "geheim-123", None),
+                 ("a password osslsigncode refuses", "other", "osslsigncode failed: Failed to read private key")]
+        for name, accepted, message in cases:
+            with self.subTest(name):
+                env = {"SOURCE_DATE_EPOCH": EPOCH, "WINEPATH": wine_path(os.path.join(os.path.dirname(WINDOWS), "stand-in")),
+                       "QELP_STAND_IN_PASSWORD": accepted, "QELP_STAND_IN_SIGNED": wine_path(signed),
+                       "QELP_STAND_IN_LOG": wine_path(log)}
+                out = name.replace(" ", "-") + ".exe"
+                said = self.windows("-q", "-o", out, *signing, *options, env=env, ok=message is None)
+                with open(log, encoding="utf-16-le", errors="replace") as f:
+                    command_line = f.read()
+                self.assertIn("-readpass \\\\.\\pipe\\qelp-pack-", command_line)
+                self.assertNotIn("geheim", command_line)
+                if message:
+                    self.assertIn(message, said.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(self.work, out)))
+                else:
+                    self.assertEqual(self.read(out), self.read(os.path.basename(signed)))
+                self.assertEqual([n for n in os.listdir(self.work) if ".tmp-" in n], [])
+
     def test_ctrl_c_leaves_no_temporary_file(self):
         with open(os.path.join(self.work, "big.bin"), "wb") as f:
             f.write(os.urandom(4 << 20))  # zopfli takes seconds over it
