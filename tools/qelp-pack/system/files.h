@@ -53,8 +53,6 @@ bool IsPathSeparator(char c);
 size_t DriveLength(const std::string& path);
 // `name` inside `folder`, in the separator the folder was written with.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// The folder part of a file's path ("." when it has none).
-std::string FolderOf(const std::string& path);
 // The folder qelp-pack's own program file lies in, with a separator at the
 // end; empty when it cannot be found.
 std::string ProgramFolder();

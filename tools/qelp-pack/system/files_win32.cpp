@@ -143,15 +143,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + (slashes ? "/" : "\\") + name;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t drive = DriveLength(path);
-  size_t end = path.size();
-  while (end > drive && !IsPathSeparator(path[end - 1])) --end;
-  if (end == drive) return drive ? path.substr(0, drive) : ".";
-  // The root keeps its separator; any other folder loses it.
-  return path.substr(0, end == drive + 1 ? end : end - 1);
-}
-
 std::string ProgramFolder() {
   std::wstring self(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));

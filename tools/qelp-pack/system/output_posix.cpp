@@ -45,6 +45,12 @@ mode_t CreationMode() {
   return 0666 & ~mask;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int Fd(intptr_t file) { return static_cast<int>(file); }
 
 // An unnamed file gets its name through /proc (linkat with AT_EMPTY_PATH
