@@ -34,8 +34,6 @@ class ZipCrypto {
 // of the flags is clear. Returned in plain text.
 std::array<uint8_t, EncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc);
 
-// Fills with bytes from getrandom(2); Failure when the source fails.
-
 // The encryption header followed by `data`, both encrypted with `password`.
 Bytes EncryptEntry(std::string_view password, uint32_t crc, const uint8_t* data, size_t count);
 

@@ -20,7 +20,8 @@ std::string KindInWords(FileKind kind) {
 }
 
 std::string SystemError(const std::string& path, const std::string& doing) {
-  return path + ": " + doing + ": " + LastErrorText();
+  const std::string reason = LastErrorText();  // before anything else can change it
+  return path + ": " + doing + ": " + reason;
 }
 
 Bytes ByteSource::Read(uint64_t offset, size_t count, const std::string& what) const {
