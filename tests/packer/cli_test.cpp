@@ -1,6 +1,15 @@
 // qelp-pack as a user runs it: each bad input is one row, and every row
 // must fail with the reason on stderr, leave OUT as it was and leave no
-// temporary file behind.
+// temporary file behind; each use that works is a row of commands and
+// what they print.
+//
+// One table, both binaries: the Linux qelp-pack, and qelp-pack.exe under
+// Wine when QELP_PACK_EXE names it (tests/packer/under_wine.py runs this
+// program so, inside a Wine session). A row that cannot apply on one side
+// says why, and is skipped there by name. In arguments and messages,
+// {/} is the separator qelp-pack puts between a folder it was given and
+// the names inside it ('\' on Windows), {null} the system's null device,
+// and {fifo} what a FIFO is called (Wine shows a Linux FIFO as a pipe).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -19,6 +29,48 @@ namespace {
 
 using test::Record;
 using test::Stored;
+
+// The binary under test.
+struct Binary {
+  std::string command;
+  bool windows = false;
+};
+
+const Binary& Tested() {
+  static const Binary binary = [] {
+    const char* exe = std::getenv("QELP_PACK_EXE");
+    if (exe && *exe) return Binary{"wine '" + std::string(exe) + "'", true};
+    return Binary{"'" QELP_PACK_BIN "'", false};
+  }();
+  return binary;
+}
+
+// `text` with the placeholders of the side under test filled in.
+std::string ForSide(std::string text) {
+  const bool windows = Tested().windows;
+  const std::pair<const char*, const char*> words[] = {
+      {"{/}", windows ? "\\" : "/"},
+      {"{null}", windows ? "NUL" : "/dev/null"},
+      {"{fifo}", windows ? "a pipe" : "a FIFO"},
+  };
+  for (const auto& [placeholder, word] : words) {
+    for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, std::strlen(placeholder), word);
+  }
+  return text;
+}
+
+// Why a row does not apply to the side under test; empty when it does.
+struct Sides {
+  const char* notOnLinux = nullptr;
+  const char* notOnWindows = nullptr;
+  const char* WhyNot() const { return Tested().windows ? notOnWindows : notOnLinux; }
+  // Whether the row `name` is skipped on this side; it says so and why.
+  bool SkipsHere(const char* name) const {
+    if (!WhyNot()) return false;
+    std::printf("skipping '%s': %s\n", name, WhyNot());
+    return true;
+  }
+};
 
 class Sandbox {
  public:
@@ -56,10 +108,10 @@ class Sandbox {
   // Runs qelp-pack in the sandbox; {} in an argument stands for the sandbox.
   // A run that hangs is ended after a while and fails with exit code 124.
   int Run(const std::vector<std::string>& args, std::string* err, std::string* out = nullptr) const {
-    std::string command = "cd '" + dir_ + "' && timeout 20 '" QELP_PACK_BIN "'";
+    std::string command = "cd '" + dir_ + "' && timeout 20 " + Tested().command;
     for (std::string a : args) {
       for (size_t at; (at = a.find("{}")) != std::string::npos;) a.replace(at, 2, dir_);
-      command += " '" + a + "'";
+      command += " '" + ForSide(a) + "'";
     }
     command += " </dev/null >'" + dir_ + "/stdout.txt' 2>'" + dir_ + "/stderr.txt'";
     const int status = std::system(command.c_str());
@@ -80,7 +132,11 @@ struct Refusal {
   std::vector<std::string> args;  // after --stub stub.exe -o out.exe
   std::string message;
   int exitCode = 1;
+  Sides sides = {};
 };
+
+constexpr char kNoSuchNamesOnWindows[] = "Windows names are UTF-16: each converts to UTF-8";
+constexpr char kNoControlsOnWindows[] = "a Windows file name holds no control character";
 
 void Nothing(const Sandbox&) {}
 
@@ -88,12 +144,16 @@ const std::vector<Refusal>& Refusals() {
   static const std::vector<Refusal> rows = {
       {"missing input", Nothing, {"in", "nope"}, "nope: cannot read: No such file or directory"},
       {"broken link inside a folder",
-       [](const Sandbox& s) { symlink("gone", s.Path("in/link").c_str()); }, {"in"}, "in/link: cannot read"},
+       [](const Sandbox& s) { symlink("gone", s.Path("in/link").c_str()); }, {"in"}, "in{/}link: cannot read", 1,
+       {nullptr, "Wine leaves a Linux link whose target is gone out of a folder's listing"}},
       {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("in/fifo").c_str(), 0644); }, {"in"}, "neither a file nor a folder"},
       {"--zip: a FIFO", [](const Sandbox& s) { mkfifo(s.Path("x.zip").c_str(), 0644); }, {"--zip", "x.zip"},
-       "x.zip: is a FIFO, not a regular file"},
+       "x.zip: is {fifo}, not a regular file"},
       {"stub is a FIFO", [](const Sandbox& s) { mkfifo(s.Path("fifo.exe").c_str(), 0644); },
-       {"--stub", "fifo.exe", "in"}, "fifo.exe: is a FIFO, not a regular file"},
+       {"--stub", "fifo.exe", "in"}, "fifo.exe: is {fifo}, not a regular file"},
+      {"a device as an INPUT", Nothing, {"{null}"}, "{null}: neither a file nor a folder"},
+      {"--zip: a device", Nothing, {"--zip", "{null}"}, "{null}: is a device, not a regular file"},
+      {"stub is a device", Nothing, {"--stub", "{null}", "in"}, "{null}: is a device, not a regular file"},
       {"--zip: a folder", [](const Sandbox& s) { s.Write("x.zip/a", ""); }, {"--zip", "x.zip"},
        "x.zip: is a folder, not a regular file"},
       {"a link loop", [](const Sandbox& s) { symlink("..", s.Path("in/up").c_str()); }, {"in"}, "leads back"},
@@ -110,13 +170,16 @@ const std::vector<Refusal>& Refusals() {
       {"password file missing", Nothing, {"--password-file", "pw", "in"}, "pw: cannot read"},
       {"password outside Windows-1252", Nothing, {"-P", "\xCE\xA9mega", "in"}, "U+03A9"},
       {"password longer than the dialog takes", Nothing, {"-P", std::string(80, 'p'), "in"}, "takes 79"},
-      {"password asked without a terminal", Nothing, {"--password", "in"}, "no terminal"},
+      {"password asked without a terminal", Nothing, {"--password", "in"}, "to ask for the password on"},
       {"name outside Windows-1252", [](const Sandbox& s) { s.Write("in/\xCE\xA9.txt", ""); }, {"in"},
-       "in/\xCE\xA9.txt: the name 'in/\xCE\xA9.txt' holds '\xCE\xA9' (U+03A9)"},
-      {"name not UTF-8", [](const Sandbox& s) { s.Write("in/\xC4.txt", ""); }, {"in"}, "is not valid UTF-8"},
-      {"name with a colon", [](const Sandbox& s) { s.Write("in/a:b.txt", ""); }, {"in"}, "holds a colon"},
+       "in{/}\xCE\xA9.txt: the name 'in/\xCE\xA9.txt' holds '\xCE\xA9' (U+03A9)"},
+      {"name not UTF-8", [](const Sandbox& s) { s.Write("in/\xC4.txt", ""); }, {"in"}, "is not valid UTF-8", 1,
+       {nullptr, kNoSuchNamesOnWindows}},
+      {"name with a colon", [](const Sandbox& s) { s.Write("in/a:b.txt", ""); }, {"in"}, "holds a colon", 1,
+       {nullptr, "a Windows name holds no colon (Wine shows a Linux one as another letter)"}},
       {"device name", [](const Sandbox& s) { s.Write("in/sub/con.txt", ""); }, {"in"}, "device con"},
-      {"name with a backslash", [](const Sandbox& s) { s.Write("in/a\\..\\..\\x", ""); }, {"in"}, "'..'"},
+      {"name with a backslash", [](const Sandbox& s) { s.Write("in/a\\..\\..\\x", ""); }, {"in"}, "'..'", 1,
+       {nullptr, "a backslash separates folders on Windows: no name holds one"}},
       {"name ending in a dot", [](const Sandbox& s) { s.Write("in/x.", ""); }, {"in"}, "ending in a dot"},
       {"name longer than 255 bytes", [](const Sandbox& s) { s.Write("in/" + std::string(200, 'd') + "/" + std::string(60, 'f'), ""); },
        {"in"}, "bytes long (at most 255)"},
@@ -131,7 +194,7 @@ const std::vector<Refusal>& Refusals() {
        [](const Sandbox& s) { mkdir(s.Path("hollow").c_str(), 0755); }, {"hollow"}, "nothing to pack"},
       {"a file of 4 GiB",
        [](const Sandbox& s) { truncate((s.Write("in/huge", ""), s.Path("in/huge")).c_str(), int64_t{1} << 32); },
-       {"in"}, "in/huge: 4294967296 bytes; an entry holds less than 4 GiB"},
+       {"in"}, "in{/}huge: 4294967296 bytes; an entry holds less than 4 GiB"},
       {"caption too long", Nothing, {"--caption", std::string(256, 'c'), "in"}, "the caption is 256 bytes"},
       {"texts overrun the header", Nothing, {"--caption", std::string(200, 'c'), "--run", std::string(50, 'r'), "in"},
        "take 250 bytes together"},
@@ -198,6 +261,7 @@ const std::vector<Refusal>& Refusals() {
 
 TEST(Cli, RefusesBadInputLeavingNothingBehind) {
   for (const Refusal& row : Refusals()) {
+    if (row.sides.SkipsHere(row.name)) continue;
     Sandbox sandbox;
     row.prepare(sandbox);
     const bool outExisted = sandbox.Exists("out.exe");
@@ -207,9 +271,82 @@ TEST(Cli, RefusesBadInputLeavingNothingBehind) {
     std::string err;
     const int code = sandbox.Run(args, &err);
     EXPECT_EQ(code, row.exitCode) << row.name << "\n" << err;
-    EXPECT_NE(err.find(row.message), std::string::npos) << row.name << ": stderr is\n" << err;
+    EXPECT_NE(err.find(ForSide(row.message)), std::string::npos) << row.name << ": stderr is\n" << err;
     EXPECT_EQ(sandbox.Exists("out.exe"), outExisted) << row.name;
     if (outExisted) EXPECT_EQ(sandbox.Read("out.exe"), before) << row.name;
+    EXPECT_EQ(sandbox.Leftovers(), std::vector<std::string>{}) << row.name;
+  }
+}
+
+// Uses that work: each row is a few commands in one sandbox, each with the
+// exit code it must end with and a piece of what it prints.
+struct Step {
+  std::vector<std::string> args;
+  std::string expected;  // in stdout or stderr
+  int exitCode = 0;
+};
+
+struct Use {
+  const char* name;
+  std::function<void(const Sandbox&)> prepare;
+  std::vector<Step> steps;
+  Sides sides = {};
+};
+
+const std::string kUnicodeFolder = "D\xC3\xA4ten \xC5\xBE\xE6\x97\xA5";  // "Däten ž日": outside any ANSI code page
+const std::string kUnicodeFile = "\xC3\x9C" "bersicht.txt";                 // "Übersicht.txt"
+
+const std::vector<Use>& Uses() {
+  static const std::vector<Use> rows = {
+      {"build, list, check, test",
+       [](const Sandbox& s) { s.Write("in/sub/b.txt", std::string(5000, 'b')); },
+       {{{"--stub", "stub.exe", "-o", "out.exe", "in"}, "out.exe: 2 files, 5010 bytes"},
+        {{"list", "out.exe"}, "in/sub/b.txt"},
+        {{"check", "out.exe"}, "out.exe: the stub can extract every entry"},
+        {{"test", "out.exe"}, "out.exe: 2 entries, 5010 bytes: all decode to their sizes and CRC-32s"}}},
+      {"DIR/. stores the contents at the top", Nothing,
+       {{{"--stub", "stub.exe", "-o", "out.exe", "-q", "in/."}, ""}, {{"list", "out.exe"}, " a.txt\n"}}},
+      {"--zip wraps an archive",
+       [](const Sandbox& s) { s.WriteBytes("x.zip", ZipOf({Stored("dir/z.txt", "zipped")})); },
+       {{{"--stub", "stub.exe", "-o", "out.exe", "--zip", "x.zip"}, "out.exe: 1 files, 6 bytes"},
+        {{"test", "out.exe"}, "all decode"}}},
+      {"passwords: -P, a file, and test without one",
+       [](const Sandbox& s) { s.Write("pw.txt", "Schl\xC3\xBCssel\n"); },
+       {{{"--stub", "stub.exe", "-o", "out.exe", "-q", "--password-file", "pw.txt", "in"}, ""},
+        {{"test", "--password-file", "pw.txt", "out.exe"}, "all decode"},
+        {{"test", "out.exe"}, "out.exe: entry 'in/a.txt' at offset", 1},
+        {{"--stub", "stub.exe", "-o", "p.exe", "-q", "-P", "Schl\xC3\xBCssel", "in"}, ""},
+        {{"test", "--password-file", "pw.txt", "p.exe"}, "all decode"}}},
+      {"Unicode paths on the command line",
+       [](const Sandbox& s) { s.Write(kUnicodeFolder + "/" + kUnicodeFile, "text"); },
+       {{{"--stub", "stub.exe", "-o", kUnicodeFolder + ".exe", kUnicodeFolder + "/."},
+         kUnicodeFolder + ".exe: 1 files, 4 bytes"},
+        {{"list", kUnicodeFolder + ".exe"}, kUnicodeFile},
+        {{"test", kUnicodeFolder + ".exe"}, kUnicodeFolder + ".exe: 1 entries, 4 bytes: all decode"}}},
+      {"the output inside the input is left out",
+       [](const Sandbox& s) { s.Write("in/out.exe", "old"); },
+       {{{"--stub", "stub.exe", "-f", "-o", "in/out.exe", "in"}, "leaving out in{/}out.exe, the output file itself"},
+        {{"test", "in/out.exe"}, "1 entries, 10 bytes: all decode"}}},
+      {"an absolute path with a drive and backslashes", Nothing,
+       {{{"--stub", "stub.exe", "-o", "Z:{}\\out.exe", "Z:{}\\in\\."}, "1 files, 10 bytes"},
+        {{"list", "Z:{}\\out.exe"}, " a.txt\n"}},
+       {"Linux paths have no drive letters", nullptr}},
+  };
+  return rows;
+}
+
+TEST(Cli, WorksAsUsersRunIt) {
+  for (const Use& row : Uses()) {
+    if (row.sides.SkipsHere(row.name)) continue;
+    Sandbox sandbox;
+    row.prepare(sandbox);
+    for (const Step& step : row.steps) {
+      std::string err, out;
+      const int code = sandbox.Run(step.args, &err, &out);
+      const std::string said = step.args.front() + ": " + out + err;
+      EXPECT_EQ(code, step.exitCode) << row.name << "\n" << said;
+      EXPECT_NE((out + err).find(ForSide(step.expected)), std::string::npos) << row.name << ": the output is\n" << said;
+    }
     EXPECT_EQ(sandbox.Leftovers(), std::vector<std::string>{}) << row.name;
   }
 }
@@ -231,14 +368,14 @@ TEST(Cli, ListAndCheckReadRegularFilesOnly) {
     std::function<void(const Sandbox&)> prepare;
     const char* message;
   } cases[] = {
-      {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("p.exe").c_str(), 0644); }, "p.exe: is a FIFO, not a regular file"},
+      {"a FIFO", [](const Sandbox& s) { mkfifo(s.Path("p.exe").c_str(), 0644); }, "p.exe: is {fifo}, not a regular file"},
       {"a folder", [](const Sandbox& s) { s.Write("p.exe/x", ""); }, "p.exe: is a folder, not a regular file"},
       {"a link to a FIFO",
        [](const Sandbox& s) {
          mkfifo(s.Path("fifo").c_str(), 0644);
          symlink("fifo", s.Path("p.exe").c_str());
        },
-       "p.exe: is a FIFO"},
+       "p.exe: is {fifo}"},
   };
   for (const Case& c : cases) {
     for (const char* command : {"list", "check"}) {
@@ -246,7 +383,7 @@ TEST(Cli, ListAndCheckReadRegularFilesOnly) {
       c.prepare(sandbox);
       std::string err;
       EXPECT_EQ(sandbox.Run({command, "p.exe"}, &err), 1) << c.name << ", " << command << "\n" << err;
-      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ", " << command << ": stderr is\n" << err;
+      EXPECT_NE(err.find(ForSide(c.message)), std::string::npos) << c.name << ", " << command << ": stderr is\n" << err;
     }
   }
 }
@@ -261,36 +398,44 @@ TEST(Cli, EscapesControlBytesInEveryMessage) {
     std::function<void(const Sandbox&)> prepare;
     std::vector<std::string> args;
     std::string expected;  // in stdout or stderr
+    Sides sides = {};
   } cases[] = {
       {"a missing input", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "in" + esc}, "in" + shown + ": cannot read"},
       {"a bad name, in the path part and the name part",
        [&](const Sandbox& s) { s.Write("in/a" + esc, ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
-       "in/a" + shown + ": the name 'in/a" + shown + "' holds a control character"},
+       "in{/}a" + shown + ": the name 'in/a" + shown + "' holds a control character"},
       {"a newline that would forge a line",
        [](const Sandbox& s) { s.Write("in/x\nqelp-pack: all is well", ""); }, {"--stub", "stub.exe", "-o", "out.exe", "in"},
-       "in/x\\x0Aqelp-pack: all is well:"},
+       "in{/}x\\x0Aqelp-pack: all is well:"},
       // A lone 0x9B is the 8-bit form of the escape sequence introducer.
       {"a name that is no UTF-8", [](const Sandbox& s) { s.Write("in/\x9B" "2J\xC4", ""); },
-       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "in/\\x9B2J\\xC4: the name 'in/\\x9B2J\\xC4' is not valid UTF-8"},
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "in/\\x9B2J\\xC4: the name 'in/\\x9B2J\\xC4' is not valid UTF-8",
+       {nullptr, kNoSuchNamesOnWindows}},
       {"a note about an empty folder", [&](const Sandbox& s) { mkdir(s.Path("in/e" + esc).c_str(), 0755); },
-       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "skipping empty folder in/e" + shown},
-      {"the summary", Nothing, {"--stub", "stub.exe", "-o", "out" + esc, "in"}, "out" + shown + ": 1 files"},
+       {"--stub", "stub.exe", "-o", "out.exe", "in"}, "skipping empty folder in{/}e" + shown,
+       {nullptr, kNoControlsOnWindows}},
+      {"the summary", Nothing, {"--stub", "stub.exe", "-o", "out" + esc, "in"}, "out" + shown + ": 1 files",
+       {nullptr, kNoControlsOnWindows}},
       {"--zip", Nothing, {"--stub", "stub.exe", "-o", "out.exe", "--zip", "z" + esc}, "z" + shown + ": cannot open"},
       {"--stub", Nothing, {"--stub", "s" + esc, "-o", "out.exe", "in"}, "s" + shown + ": cannot open the stub"},
       {"an unknown option", Nothing, {"--x" + esc, "in"}, "unknown option --x" + shown},
-      {"list", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"list", "p" + esc}, "p" + shown + ": 2 bytes"},
-      {"check", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"check", "p" + esc}, "p" + shown + ": the file is 2 bytes"},
+      {"list", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"list", "p" + esc}, "p" + shown + ": 2 bytes",
+       {nullptr, kNoControlsOnWindows}},
+      {"check", [&](const Sandbox& s) { s.Write("p" + esc, "MZ"); }, {"check", "p" + esc}, "p" + shown + ": the file is 2 bytes",
+       {nullptr, kNoControlsOnWindows}},
       {"test",
        [&](const Sandbox& s) { s.WriteBytes("p" + esc, test::Package(nullptr, test::Archive({Stored("a" + esc, "x")}, StubSize))); },
-       {"test", "p" + esc}, "p" + shown + ": entry 'a" + shown + "' at offset " + std::to_string(StubSize) + ": the stub refuses the name"},
+       {"test", "p" + esc}, "p" + shown + ": entry 'a" + shown + "' at offset " + std::to_string(StubSize) + ": the stub refuses the name",
+       {nullptr, kNoControlsOnWindows}},
   };
   for (const Case& c : cases) {
+    if (c.sides.SkipsHere(c.name)) continue;
     Sandbox sandbox;
     c.prepare(sandbox);
     std::string err, out;
     sandbox.Run(c.args, &err, &out);
     const std::string both = out + err;
-    EXPECT_NE(both.find(c.expected), std::string::npos) << c.name << ": the output is\n" << both;
+    EXPECT_NE(both.find(ForSide(c.expected)), std::string::npos) << c.name << ": the output is\n" << both;
     for (char ch : both) {
       const uint8_t b = static_cast<uint8_t>(ch);
       if ((b < 0x20 && b != '\n') || b == 0x7F) {

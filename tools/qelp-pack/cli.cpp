@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "cp1252.h"
+#include "sign.h"
+#include "system/process.h"
 
 namespace qelp {
 namespace {
@@ -213,8 +215,9 @@ contents at the top. Links are followed; empty folders are skipped (the
 package holds files only). Names must be Windows-1252 and safe on Windows;
 letters written decomposed (as macOS writes them) are composed first.
 
-  -o, --output OUT     the package to write (written unnamed beside OUT, and
-                       given its name when complete)
+  -o, --output OUT     the package to write (written beside OUT, unnamed
+                       where the system allows, and given its name when
+                       complete)
   --zip ARCHIVE        wrap an existing ZIP archive instead of INPUTs; entry
                        data is copied, data descriptors and folder entries
                        are rewritten, other methods, AES and Zip64 sizes
@@ -264,8 +267,8 @@ letters written decomposed (as macOS writes them) are composed first.
   --sign-description TEXT, --sign-url URL
                        the program's name and web page in the signature
   --sign-command CMD   sign with CMD instead (a token, a signing service):
-                       /bin/sh runs CMD with the unsigned package's path as
-                       its last argument; it must sign that file in place
+                       )" + std::string(kUserCommandInWords) + R"(;
+                       it must sign that file in place
   -f, --force          replace an existing OUT
   -q, --quiet          no progress, notes or summary
   -h, --help           this text
@@ -283,6 +286,8 @@ letters written decomposed (as macOS writes them) are composed first.
                        the password of encrypted entries, asked for on the
                        terminal or the first line of FILE (- for standard
                        input); test takes it from no other place
+
+)" + std::string(kCertificateChecksInWords) + R"(
 
 list also shows the stub's icon, execution level and version information;
 check warns when the folder offered takes administrator rights that the

@@ -1,9 +1,6 @@
 #include "crypt.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
+#include "system/process.h"
 
 namespace qelp {
 namespace {
@@ -47,16 +44,6 @@ void ZipCrypto::Decrypt(uint8_t* data, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     data[i] ^= Mask();
     Update(data[i]);
-  }
-}
-
-void SecureRandom(uint8_t* out, size_t count) {
-  while (count > 0) {
-    const ssize_t n = getrandom(out, count, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Failure(std::string("no secure random bytes: ") + std::strerror(errno));
-    out += n;
-    count -= static_cast<size_t>(n);
   }
 }
 

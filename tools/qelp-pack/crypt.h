@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "system/process.h"  // SecureRandom
 #include "archive/package_format.h"
 
 namespace qelp {
@@ -32,9 +33,6 @@ class ZipCrypto {
 // byte of the entry's CRC-32, the check byte an extractor tests when bit 3
 // of the flags is clear. Returned in plain text.
 std::array<uint8_t, EncryptionHeaderSize> MakeEncryptionHeader(uint32_t crc);
-
-// Fills with bytes from getrandom(2); Failure when the source fails.
-void SecureRandom(uint8_t* out, size_t count);
 
 // The encryption header followed by `data`, both encrypted with `password`.
 Bytes EncryptEntry(std::string_view password, uint32_t crc, const uint8_t* data, size_t count);

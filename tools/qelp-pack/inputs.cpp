@@ -1,13 +1,10 @@
 #include "inputs.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "bytes.h"
+#include "pack.h"
 #include "source.h"
 #include "zipformat.h"
 
@@ -19,11 +16,11 @@ class Collector {
   Collector(const FileId* output) : output_(output) {}
 
   void AddArgument(const std::string& arg) {
-    struct stat st;
-    if (stat(arg.c_str(), &st) != 0) throw Failure(SystemError(arg, "cannot read"));
-    if (output_ && FileId{st.st_dev, st.st_ino} == *output_) throw Failure(arg + ": is the output file");
     const std::string base = BaseName(arg);
-    if (S_ISDIR(st.st_mode)) {
+    FileStatus st;
+    if (!StatusOf(arg, &st)) throw Failure(SystemError(arg, "cannot read"));
+    if (output_ && st.id == *output_) throw Failure(arg + ": is the output file");
+    if (st.kind == FileKind::kFolder) {
       AddFolder(arg, base == "." ? "" : base + "/", st);
     } else {
       if (base == ".") throw Failure(arg + ": not a folder");
@@ -34,57 +31,54 @@ class Collector {
   Inputs Take() { return std::move(inputs_); }
 
  private:
-  // The last component of `arg`, without trailing slashes.
+  // The last component of `arg`, without trailing separators or a drive.
   static std::string BaseName(const std::string& arg) {
-    std::string path = arg;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::string base = path.substr(path.rfind('/') + 1);
+    const size_t drive = DriveLength(arg);
+    size_t end = arg.size();
+    while (end > drive + 1 && IsPathSeparator(arg[end - 1])) --end;
+    size_t start = end;
+    while (start > drive && !IsPathSeparator(arg[start - 1])) --start;
+    const std::string base = arg.substr(start, end - start);
     if (base.empty() || base == "..")
       throw Failure(arg + ": has no name to store it under; give the folder by its name, or as DIR/. to store its contents");
     return base;
   }
 
-  void AddFile(const std::string& path, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) throw Failure(path + ": neither a file nor a folder");
-    if (access(path.c_str(), R_OK) != 0) throw Failure(SystemError(path, "cannot read"));
-    const std::string tooLarge = EntrySizeProblem(static_cast<uint64_t>(st.st_size));
+  void AddFile(const std::string& path, const std::string& name, const FileStatus& st) {
+    if (st.kind != FileKind::kFile) throw Failure(path + ": neither a file nor a folder");
+    if (!Readable(path)) throw Failure(SystemError(path, "cannot read"));
+    const std::string tooLarge = EntrySizeProblem(st.size);
     if (!tooLarge.empty()) throw Failure(path + ": " + tooLarge);
-    inputs_.files.push_back({path, name, static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtime)});
+    inputs_.files.push_back({path, name, st.size, st.mtime});
   }
 
-  void AddFolder(const std::string& path, const std::string& prefix, const struct stat& st) {
-    const FileId id{st.st_dev, st.st_ino};
-    if (std::find(open_.begin(), open_.end(), id) != open_.end())
+  void AddFolder(const std::string& path, const std::string& prefix, const FileStatus& st) {
+    if (std::find(open_.begin(), open_.end(), st.id) != open_.end())
       throw Failure(path + ": a link leads back into a folder that contains it");
-    open_.push_back(id);
+    open_.push_back(st.id);
     const size_t filesBefore = inputs_.files.size();
-    for (const std::string& child : SortedChildren(path)) {
-      const std::string childPath = path == "/" ? "/" + child : path + "/" + child;
-      struct stat cst;
-      if (stat(childPath.c_str(), &cst) != 0) throw Failure(SystemError(childPath, "cannot read"));
-      if (output_ && FileId{cst.st_dev, cst.st_ino} == *output_) {
+    std::vector<std::string> children = FolderNames(path);
+    std::sort(children.begin(), children.end());
+    for (const std::string& child : children) {
+      const std::string childPath = JoinPath(path, child);
+      FileStatus cst;
+      const bool found = StatusOf(childPath, &cst);
+      if (found && output_ && cst.id == *output_) {
         inputs_.notes.push_back("leaving out " + childPath + ", the output file itself");
-      } else if (S_ISDIR(cst.st_mode)) {
+      } else if (found && cst.kind == FileKind::kFolder) {
         AddFolder(childPath, prefix + child + "/", cst);
       } else {
+        // The name first: on Windows it may be why there is no file (a
+        // trailing dot) or a device instead (con.txt).
+        const std::string unreadable = found ? "" : SystemError(childPath, "cannot read");
+        CheckedName(prefix + child, childPath);
+        if (!found) throw Failure(unreadable);
         AddFile(childPath, prefix + child, cst);
       }
     }
     if (inputs_.files.size() == filesBefore)
       inputs_.notes.push_back("skipping empty folder " + path + " (a package holds files only)");
     open_.pop_back();
-  }
-
-  static std::vector<std::string> SortedChildren(const std::string& path) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
-    if (!dir) throw Failure(SystemError(path, "cannot read"));
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(dir.get())) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   const FileId* output_;
@@ -95,9 +89,9 @@ class Collector {
 }  // namespace
 
 bool IdOf(const std::string& path, FileId* id) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  *id = {st.st_dev, st.st_ino};
+  FileStatus st;
+  if (!StatusOf(path, &st)) return false;
+  *id = st.id;
   return true;
 }
 

@@ -3,11 +3,11 @@
 // name, and DIR/. with DIR's contents at the top.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "system/files.h"
 
 namespace qelp {
 
@@ -18,18 +18,14 @@ struct InputFile {
   int64_t mtime = 0;
 };
 
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
-};
-
 struct Inputs {
   std::vector<InputFile> files;
   std::vector<std::string> notes;  // empty folders and files left out, in words
 };
 
-// Links are followed. Failure for what cannot be read, for anything that
+// Links are followed. A file's name inside a folder is checked before what
+// it is (on Windows a device's name opens the device). Failure for a name
+// the stub cannot write, for what cannot be read, for anything that
 // is neither file nor folder, for a folder that contains itself through
 // a link, and for an INPUT that is `output` itself; `output` met inside a
 // folder is left out with a note.

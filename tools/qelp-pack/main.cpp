@@ -10,6 +10,7 @@
 #include "password.h"
 #include "signature.h"
 #include "source.h"
+#include "system/process.h"
 #include "tester.h"
 
 #ifndef QELP_DEFAULT_STUB
@@ -107,8 +108,11 @@ int Run(const qelp::CommandLine& cl, const std::string& defaultStub) {
 
 int main(int argc, char** argv) {
   try {
+    const std::vector<std::string> args = qelp::ProgramArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& a : args) pointers.push_back(a.c_str());
     const std::string defaultStub = qelp::DefaultStub(QELP_STUB_FROM_PROGRAM, QELP_DEFAULT_STUB);
-    return Run(qelp::ParseCommandLine(argc, argv, defaultStub), defaultStub);
+    return Run(qelp::ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), defaultStub), defaultStub);
   } catch (const qelp::UsageError& e) {
     Say(stderr, std::string("qelp-pack: ") + e.what());
     std::fputs("Try 'qelp-pack --help'.\n", stderr);

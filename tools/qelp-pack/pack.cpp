@@ -1,8 +1,5 @@
 #include "pack.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -18,7 +15,8 @@ namespace qelp {
 namespace {
 
 Bytes ReadStub(const std::string& path) {
-  if (access(path.c_str(), F_OK) != 0)
+  FileStatus st;
+  if (!StatusOf(path, &st))
     throw Failure(SystemError(path, "cannot open the stub") + " (build it with scripts/build.sh, or give --stub)");
   FileSource stub(path);
   if (stub.Size() != StubSize)
@@ -29,11 +27,12 @@ Bytes ReadStub(const std::string& path) {
 
 // The output must not be one of the files it is made from.
 void CheckOutputPath(const PackOptions& o) {
-  struct stat st;
-  if (stat(o.output.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) throw Failure(o.output + ": is a folder");
+  FileStatus st;
+  if (!StatusOf(o.output, &st)) return;
+  if (st.kind == FileKind::kFolder) throw Failure(o.output + ": is a folder");
   if (!o.force) throw Failure(o.output + ": exists; use -f to replace it");
-  FileId out{st.st_dev, st.st_ino}, other;
+  const FileId out = st.id;
+  FileId other;
   if (IdOf(o.stub, &other) && other == out) throw Failure(o.output + ": is the stub");
   if (!o.zipArchive.empty() && IdOf(o.zipArchive, &other) && other == out)
     throw Failure(o.output + ": is the archive to wrap");

@@ -1,15 +1,13 @@
 #include "password.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "cp1252.h"
 #include "source.h"
+#include "system/console.h"
 
 namespace qelp {
 namespace {
@@ -21,46 +19,19 @@ std::string FirstLine(std::istream& in) {
   return line;
 }
 
-// Echo is off while the user types; it comes back on every way out.
-class Terminal {
- public:
-  Terminal() {
-    fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) throw Failure("no terminal to ask for the password on; give it in a file instead");
-    tcgetattr(fd_, &saved_);
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd_, TCSAFLUSH, &quiet);
-  }
-  ~Terminal() {
-    tcsetattr(fd_, TCSAFLUSH, &saved_);
-    close(fd_);
-  }
-  std::string Ask(const char* prompt) {
-    (void)!write(fd_, prompt, std::char_traits<char>::length(prompt));
-    std::string line;
-    char c;
-    while (read(fd_, &c, 1) == 1 && c != '\n') line += c;
-    (void)!write(fd_, "\n", 1);
-    return line;
-  }
-
- private:
-  int fd_ = -1;
-  termios saved_{};
-};
-
 }  // namespace
 
 std::string FirstLineOf(const std::string& path) {
   if (path == "-") return FirstLine(std::cin);
-  std::ifstream in(path, std::ios::binary);
+  // A path, not a FileSource: `--password-file <(...)` is a pipe. u8path
+  // keeps a UTF-8 name whole on Windows, where the stream opens it wide.
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw Failure(SystemError(path, "cannot read"));
   return FirstLine(in);
 }
 
 std::string AskPassword(const char* prompt, bool twice) {
-  Terminal terminal;
+  HiddenInput terminal;
   const std::string first = terminal.Ask(prompt);
   if (twice && terminal.Ask("Password again: ") != first) throw Failure("the two passwords differ");
   return first;

@@ -1,14 +1,13 @@
 #include "report.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cp1252.h"
+#include "system/console.h"
 
 namespace qelp {
 
-Reporter::Reporter(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+Reporter::Reporter(bool quiet) : quiet_(quiet), terminal_(ErrorsGoToTerminal()) {}
 
 void Reporter::Note(const std::string& text) {
   if (quiet_) return;

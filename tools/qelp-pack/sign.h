@@ -18,7 +18,7 @@ struct SignOptions {
   std::string timestampUrl;  // an RFC 3161 time-stamp server
   std::string description;
   std::string url;
-  std::string command;     // instead of cert: /bin/sh runs it with the file's path appended
+  std::string command;     // instead of cert: run with the file's path appended (RunUserCommand)
   std::optional<int64_t> time;  // the signing time to state, for reproducible signatures
 
   bool Wanted() const { return !cert.empty() || !command.empty(); }
@@ -27,9 +27,20 @@ struct SignOptions {
 // Everything that can be found wrong before the package is written: the
 // files cannot be read, hold no certificate or key, the password does not
 // open them, the certificate has expired or is not yet valid, the key does
-// not belong to the certificate, osslsigncode is not installed. Failure
-// naming the file and the reason.
+// not belong to the certificate (as far as CheckCertificateAndKey can
+// tell), osslsigncode is not installed. Failure naming the file and the
+// reason.
 void PrepareSigning(const SignOptions& options);
+
+// What PrepareSigning checks of the certificate and key: everything with
+// libcrypto on Linux (sign_checks_openssl.cpp), that the files can be read
+// where there is none (sign_checks_files.cpp, Windows). Failure naming the
+// file and the reason.
+void CheckCertificateAndKey(const SignOptions& options);
+// Those checks in words, for --help; and what to do when osslsigncode is
+// not found.
+extern const char kCertificateChecksInWords[];
+extern const char kSignerMissingAdvice[];
 
 // Signs the package at `path` in place; `scratch` is a free name beside it
 // for the signer's output. Failure when the signer fails or leaves no

@@ -23,6 +23,8 @@ class ByteSource {
   Bytes ReadSome(uint64_t offset, size_t count) const;
 };
 
+// A regular file, opened without blocking (a FIFO, a pipe or a device is
+// refused, never waited on); system/files_*.cpp supply it.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
@@ -36,7 +38,7 @@ class FileSource : public ByteSource {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  intptr_t file_ = -1;  // a descriptor, or a HANDLE on Windows
   uint64_t size_ = 0;
 };
 
@@ -64,7 +66,7 @@ class SliceSource : public ByteSource {
   uint64_t size_;
 };
 
-// "path: reason" from errno, the form every file error of the tool takes.
+// "path: reason" from the system's last error, the form every file error of the tool takes.
 std::string SystemError(const std::string& path, const std::string& doing);
 
 }  // namespace qelp

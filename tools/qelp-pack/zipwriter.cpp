@@ -191,21 +191,52 @@ void ZipWriter::Finish() {
   central_.shrink_to_fit();
 }
 
+namespace {
+
+struct CivilTime {
+  int64_t year;
+  int month, day, hour, minute, second;
+};
+
+// The UTC calendar date and time of a count of seconds since 1970, by
+// arithmetic alone (the proleptic Gregorian calendar counted in 400-year
+// eras of 146097 days, from March on so that the leap day comes last): the
+// same on every system, where gmtime_r is POSIX's only.
+CivilTime CivilFromUnix(int64_t t) {
+  int64_t days = t / 86400, rest = t % 86400;
+  if (rest < 0) rest += 86400, --days;
+  days += 719468;  // from 0000-03-01 on
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  CivilTime c;
+  c.day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  c.month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  c.year = yearOfEra + era * 400 + (c.month <= 2 ? 1 : 0);
+  c.hour = static_cast<int>(rest / 3600);
+  c.minute = static_cast<int>(rest / 60 % 60);
+  c.second = static_cast<int>(rest % 60);
+  return c;
+}
+
+}  // namespace
+
 void DosDateTime(int64_t unixTime, uint16_t* dosTime, uint16_t* dosDate) {
-  const time_t t = static_cast<time_t>(unixTime);
-  struct tm utc {};
-  if (gmtime_r(&t, &utc) == nullptr || utc.tm_year < 80) {
+  const CivilTime utc = CivilFromUnix(unixTime);
+  if (utc.year < 1980) {
     *dosTime = 0;
     *dosDate = (1 << 5) | 1;  // 1980-01-01
     return;
   }
-  if (utc.tm_year > 207) {
+  if (utc.year > 2107) {
     *dosTime = (23 << 11) | (59 << 5) | 29;
     *dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
     return;
   }
-  *dosTime = static_cast<uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
-  *dosDate = static_cast<uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+  *dosTime = static_cast<uint16_t>(utc.hour << 11 | utc.minute << 5 | utc.second / 2);
+  *dosDate = static_cast<uint16_t>((utc.year - 1980) << 9 | utc.month << 5 | utc.day);
 }
 
 void ClampDosTime(int64_t latest, uint16_t* dosTime, uint16_t* dosDate) {
