@@ -5,6 +5,7 @@
 // letters, as Windows' best-fit tables do, so a caller that forgets the flag
 // can be caught turning a fullwidth solidus into a path separator.
 #include "platform/host/host_internal.h"
+#include "paths/utf8.h"
 
 namespace host {
 namespace {
@@ -146,21 +147,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int count, LPS
       c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
     }
     if (codePage == CP_UTF8) {
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      AppendUtf8(out, c);
       continue;
     }
     if (!(flags & WC_NO_BEST_FIT_CHARS) && c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
