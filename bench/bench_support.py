@@ -116,9 +116,9 @@ def in_order(names, order):
 
 
 def entry_data(name):
-    """An entry's ENTRY_SIZE bytes: its name, dots, a line feed
+    """An entry's ENTRY_SIZE bytes: its name (cut to fit), dots, a line feed
     (bench/controls/create_files.c writes the same)."""
-    return (name.ljust(ENTRY_SIZE - 1, ".") + "\n").encode("ascii")
+    return (name[:ENTRY_SIZE - 1].ljust(ENTRY_SIZE - 1, ".") + "\n").encode("ascii")
 
 
 def write_tree(folder, names):

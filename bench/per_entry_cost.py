@@ -12,7 +12,9 @@
    loop, so Wine's start-up counts for neither side. Prints ms per entry and
    stub / control.
 2. The package of about 250 MiB of this machine's files of
-   bench/deflated_package.py, the stub beside native `unzip -o`.
+   bench/deflated_package.py, the stub beside native `unzip -o`; and the
+   two controls making that package's files and folders in its order (100
+   bytes each), which is what Wine's file work alone costs for that tree.
 
 The stub and the controls take turns in each round, in a rotating order,
 and the medians of the rounds are reported. The first round checks that
@@ -114,6 +116,33 @@ def bench_small(session, packer, stub, work, counts, runs, timeout):
     print_table(["entries", "tool", "seconds", "ms per entry", "runs (s)", "stub / control"], rows)
 
 
+def bench_real_controls(session, package, work, runs, timeout):
+    """The controls on the real package's names, in its order."""
+    with zipfile.ZipFile(package) as archive:
+        names = [name for name in archive.namelist() if not name.endswith("/")]
+    if not all(name.isascii() for name in names):
+        print("(the controls take ASCII names only: left out for this tree)")
+        return
+    listing = os.path.join(work, "names-real.txt")
+    with open(listing, "w") as f:
+        f.write("".join(name + "\n" for name in names))
+    expected = expected_digests(names)
+    target = os.path.join(work, "out-real-control")
+    cases = [(tool, control_case(session, mode, listing, target, expected, timeout))
+             for mode, tool in CONTROLS_RUN.items()]
+    before = load()
+    times, loads = take_turns(cases, runs)
+    print_load(before, loads, load())
+    print("The controls making the package's %d files and their folders, in its order, 100 bytes each "
+          "(Wine's file work for this tree without the data); median of %d runs" % (len(names), runs))
+    print()
+    print_table(["tool", "seconds", "ms per entry", "runs (s)"],
+                [[tool, seconds_text(median(times[tool]), timeout),
+                  "-" if median(times[tool]) == TIMED_OUT else "%.3f" % (median(times[tool]) * 1000 / len(names)),
+                  runs_text(times[tool])] for tool in CONTROLS_RUN.values()])
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--counts", default="6000,20000", help="entry counts of the small-entry packages")
@@ -135,6 +164,7 @@ def main():
         if not options.skip_real:
             package, source, data_bytes = real_package(packer, stub, work, options.real_mb)
             bench_extract(session, package, work, options.runs, data_bytes, digests(source), options.timeout)
+            bench_real_controls(session, package, work, options.runs, options.timeout)
     finally:
         session.stop()
         shutil.rmtree(work, ignore_errors=True)

@@ -6,8 +6,8 @@
    an extractor that never leaves a damaged file under a real name must.
 
    LISTFILE holds one name a line, relative, "/" between folders, in the
-   order to make them. Each file gets 100 bytes: its name as listed, dots up
-   to the 99th byte and a line feed (bench/bench_support.py, entry_data,
+   order to make them. Each file gets 100 bytes: its name as listed (its
+   first 99 bytes when longer), dots up to the 99th byte and a line feed (bench/bench_support.py, entry_data,
    makes the same bytes for the packages). A folder is made when a file's
    folder differs from the one before it, so each is made once for a list in
    name order.
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
     char* next = line + strcspn(line, "\r\n");
     size_t length = (size_t)(next - line);
     next += strspn(next, "\r\n");
-    if (length == 0 || length >= kEntrySize || root + 1 + length >= kPathSize) Fail("a name of this length:", line);
+    if (length == 0 || root + 1 + length >= kPathSize) Fail("a name of this length:", line);
     memset(data, '.', kEntrySize - 1);
-    memcpy(data, line, length);
+    memcpy(data, line, length < kEntrySize - 1 ? length : kEntrySize - 1);
     data[kEntrySize - 1] = '\n';
 
     memcpy(path, argv[3], root);
