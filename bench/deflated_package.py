@@ -21,8 +21,12 @@ run again. Figures, not pass/fail.
 With --breakdown the stub also extracts one entry of all that data joined
 and 6,000 entries of 100 bytes, which shows what a file costs it.
 
+With --other-stub PATH (repeatable) the same archive behind another stub
+(an earlier commit's build/stub/qelp32.exe, say) takes its turns too: a
+before and after in one run.
+
 Usage: python3 bench/deflated_package.py [--size-mb 300] [--runs 3] [--timeout 600] [--skip-test]
-                                         [--skip-extract] [--breakdown]
+                                         [--skip-extract] [--breakdown] [--other-stub QELP32.EXE]...
 Needs the stub tree (bash scripts/build.sh); qelp-pack is built in
 build/bench (Release, -O2, no sanitizers).
 """
@@ -38,7 +42,7 @@ from bench_support import (MIB, TIMED_OUT, ROOT, build_packer, digests, entry_na
                            version, write_tree)
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import WineSession  # noqa: E402
+from harness import STUB_SIZE, WineSession  # noqa: E402
 from real_files import copy_tree, real_files  # noqa: E402
 
 CAPTION = "Bench"
@@ -88,9 +92,27 @@ def bench_test(packer, package, work, runs, data_bytes, timeout):
 STUB_TOOL = "qelp32.exe under Wine (Start to \"Ready\")"
 
 
-def bench_extract(session, package, work, runs, data_bytes, source_digests, timeout):
-    """The stub under Wine beside native `unzip -o`, extracting the package
-    into an empty folder, taking turns."""
+def other_stubs(package, stubs, work):
+    """[(tool name, package)]: the same archive behind each of `stubs` (say,
+    the stub of an earlier commit), for a before-and-after in one run."""
+    with open(package, "rb") as f:
+        archive = f.read()[STUB_SIZE:]
+    packages = []
+    for number, stub in enumerate(stubs, 1):
+        other = os.path.join(work, "other-%d.exe" % number)
+        with open(stub, "rb") as f, open(other, "wb") as out:
+            image = f.read()
+            if len(image) != STUB_SIZE:
+                sys.exit("bench: %s is not a stub of %d bytes" % (stub, STUB_SIZE))
+            out.write(image + archive)
+        packages.append(("qelp32.exe of %s" % stub, other))
+    return packages
+
+
+def bench_extract(session, package, work, runs, data_bytes, source_digests, timeout, others=()):
+    """The stub under Wine beside native `unzip -o` (and the stubs of
+    `others`, from other_stubs), extracting the package into an empty
+    folder, taking turns."""
     peaks, unzip_peak = [], [0]
 
     def checked(tool, target, first):
@@ -105,6 +127,15 @@ def bench_extract(session, package, work, runs, data_bytes, source_digests, time
             checked("the stub", target, first)
         return seconds
 
+    def other_stub(tool, other):
+        def measure(first):
+            target = fresh(os.path.join(work, "out-stub"))
+            seconds, _, _ = extract_with_stub(session, other, target, timeout)
+            if seconds is not None:
+                checked(tool, target, first)
+            return seconds
+        return measure
+
     def unzip(first):
         target = fresh(os.path.join(work, "out-unzip"))
         # Exit code 1: warnings, such as the stub in front of the archive.
@@ -116,13 +147,15 @@ def bench_extract(session, package, work, runs, data_bytes, source_digests, time
 
     unzip_tool = "unzip -o (native, UnZip %s)" % version(["unzip", "-v"], "UnZip")
     before = load()
-    times, loads = take_turns([(STUB_TOOL, stub), (unzip_tool, unzip)], runs)
+    times, loads = take_turns([(STUB_TOOL, stub), (unzip_tool, unzip)] +
+                              [(tool, other_stub(tool, other)) for tool, other in others], runs)
     print_load(before, loads, load())
     hwm = max([box["VmHWM"] for _, box in peaks] or [0])
     table("Extracting the package into an empty folder (%.1f MiB of data), median of %d runs, %d s allowed per run" % (
         data_bytes / MIB, runs, timeout),
           [(STUB_TOOL, times[STUB_TOOL], "peak %d kB (Wine process)" % hwm),
-           (unzip_tool, times[unzip_tool], "peak %d kB" % unzip_peak[0])], data_bytes, STUB_TOOL, timeout)
+           (unzip_tool, times[unzip_tool], "peak %d kB" % unzip_peak[0])] +
+          [(tool, times[tool], "same archive") for tool, _ in others], data_bytes, STUB_TOOL, timeout)
     print("Time, stub / unzip: %s" % ratio_text(median(times[STUB_TOOL]), median(times[unzip_tool]), timeout))
     print()
     print("Peak memory of the stub's Wine process (VmHWM, resident set, kB), per run that ended:")
@@ -179,6 +212,8 @@ def main():
     parser.add_argument("--timeout", type=int, default=600, help="seconds allowed to each run of each tool")
     parser.add_argument("--skip-test", action="store_true")
     parser.add_argument("--skip-extract", action="store_true")
+    parser.add_argument("--other-stub", action="append", default=[], metavar="QELP32.EXE",
+                        help="also extract with this stub in front of the same archive (repeatable)")
     parser.add_argument("--breakdown", action="store_true",
                         help="also time the stub on one large entry and on 6000 small ones")
     options = parser.parse_args()
@@ -199,7 +234,8 @@ def main():
         session = WineSession().start()
         try:
             if not options.skip_extract:
-                bench_extract(session, package, work, options.runs, data_bytes, digests(source), options.timeout)
+                bench_extract(session, package, work, options.runs, data_bytes, digests(source), options.timeout,
+                              other_stubs(package, options.other_stub, work))
             if options.breakdown:
                 bench_breakdown(session, packer, stub, work, source, options.timeout)
         finally:
