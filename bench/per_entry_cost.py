@@ -3,17 +3,19 @@
 
 1. Packages made by qelp-pack of 6,000 and 20,000 entries of 100 bytes in
    30 folders, extracted by the real stub under Wine (Start to the "Ready"
-   box, through qelp-driver.exe) beside two control programs run under the
+   box, through qelp-driver.exe) beside three control programs run under the
    same Wine, which make the same folders and files in the same order
    (bench/controls/create_files.c): "plain" with CreateDirectoryA,
    CreateFileA, WriteFile and CloseHandle and nothing else; "rename"
    writing each file under a temporary name and renaming it over its own
-   with MoveFileExA (MOVEFILE_REPLACE_EXISTING). A control times its own
-   loop, so Wine's start-up counts for neither side. Prints ms per entry and
-   stub / control.
+   with MoveFileExA (MOVEFILE_REPLACE_EXISTING); "handle" renaming it
+   through its open handle before the close (SetFileInformationByHandle,
+   Vista and later), which spares MoveFileExA's own open and close. A
+   control times its own loop, so Wine's start-up counts for neither side.
+   Prints ms per entry and stub / control.
 2. The package of about 250 MiB of this machine's files of
    bench/deflated_package.py, the stub beside native `unzip -o`; and the
-   two controls making that package's files and folders in its order (100
+   three controls making that package's files and folders in its order (100
    bytes each), which is what Wine's file work alone costs for that tree.
 
 The stub and the controls take turns in each round, in a rotating order,
@@ -45,6 +47,7 @@ STUB = "qelp32.exe under Wine (Start to \"Ready\")"
 CONTROLS_RUN = {
     "plain": "control: CreateFileA, WriteFile, CloseHandle",
     "rename": "control: temporary name, then MoveFileExA",
+    "handle": "control: temporary name, renamed through its handle",
 }
 
 

@@ -4,6 +4,10 @@
    each file is written under a temporary name of its own in its folder and
    then takes its real name with MoveFileExA (MOVEFILE_REPLACE_EXISTING), as
    an extractor that never leaves a damaged file under a real name must.
+   With "handle" the temporary file takes its real name through its own
+   open handle (SetFileInformationByHandle, Vista and later) before it is
+   closed: what that rename would cost instead of MoveFileExA's own open,
+   rename and close.
 
    LISTFILE holds one name a line, relative, "/" between folders, in the
    order to make them. Each file gets 100 bytes: its name as listed (its
@@ -15,7 +19,8 @@
    Prints the microseconds the loop took: the list is read before the clock
    starts, and Wine's start-up is not counted.
 
-   Usage: bench-files plain|rename LISTFILE TARGET */
+   Usage: bench-files plain|rename|handle LISTFILE TARGET */
+#define _WIN32_WINNT 0x0600 /* SetFileInformationByHandle */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -59,6 +64,26 @@ static void WriteWhole(const char* path, DWORD disposition, const char* data) {
   if (!CloseHandle(file)) Fail("CloseHandle", path);
 }
 
+/* Writes the temporary file and renames it through its handle, replacing
+   a file of that name, then closes it. */
+static void WriteRenamingByHandle(const char* temporary, const char* path, const char* data) {
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) Fail("CreateFileA", temporary);
+  DWORD written = 0;
+  if (!WriteFile(file, data, kEntrySize, &written, NULL) || written != kEntrySize) Fail("WriteFile", temporary);
+  static union {
+    FILE_RENAME_INFO info;
+    char room[sizeof(FILE_RENAME_INFO) + kPathSize * sizeof(WCHAR)];
+  } rename;
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.RootDirectory = NULL;
+  int characters = MultiByteToWideChar(CP_ACP, 0, path, -1, rename.info.FileName, kPathSize);
+  if (characters == 0) Fail("MultiByteToWideChar", path);
+  rename.info.FileNameLength = (DWORD)(characters - 1) * sizeof(WCHAR);
+  if (!SetFileInformationByHandle(file, FileRenameInfo, &rename.info, sizeof rename)) Fail("SetFileInformationByHandle", path);
+  if (!CloseHandle(file)) Fail("CloseHandle", path);
+}
+
 /* The temporary name: "~bench" and the file's number in the file's own folder. */
 static void TemporaryName(char* temporary, const char* path, unsigned long number) {
   const char* slash = strrchr(path, '\\');
@@ -68,11 +93,12 @@ static void TemporaryName(char* temporary, const char* path, unsigned long numbe
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (strcmp(argv[1], "plain") != 0 && strcmp(argv[1], "rename") != 0)) {
-    fprintf(stderr, "usage: bench-files plain|rename LISTFILE TARGET\n");
+  if (argc != 4 || (strcmp(argv[1], "plain") != 0 && strcmp(argv[1], "rename") != 0 && strcmp(argv[1], "handle") != 0)) {
+    fprintf(stderr, "usage: bench-files plain|rename|handle LISTFILE TARGET\n");
     return 2;
   }
   const int renaming = strcmp(argv[1], "rename") == 0;
+  const int byHandle = strcmp(argv[1], "handle") == 0;
   char* list = ReadList(argv[2]);
   const size_t root = strlen(argv[3]);
   char path[kPathSize], temporary[kPathSize], folder[kPathSize] = "", data[kEntrySize];
@@ -102,7 +128,10 @@ int main(int argc, char** argv) {
       folder[folderLength] = 0;
     }
 
-    if (renaming) {
+    if (byHandle) {
+      TemporaryName(temporary, path, files);
+      WriteRenamingByHandle(temporary, path, data);
+    } else if (renaming) {
       TemporaryName(temporary, path, files);
       WriteWhole(temporary, CREATE_NEW, data);
       if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) Fail("MoveFileExA", path);
