@@ -54,7 +54,7 @@ static OutputStart CreateTemporaryFile(ExtractionRun& run, const Text& path, Ent
   for (uint32_t tries = 0; tries <= 0xFFFF; ++tries) {
     entry.Temporary = TemporaryName(folder, run.TemporaryNumber++);
     entry.OutputFile =
-        CreateFileA(entry.Temporary.s, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileA(entry.Temporary.s, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (entry.OutputFile != INVALID_HANDLE_VALUE) return OutputStart::Created;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -137,9 +137,24 @@ static EntryOutcome Rename(ExtractionRun& run, const EntryExtraction& entry, con
                                                                             : EntryOutcome::CannotReplace;
 }
 
-// A whole entry takes its name; anything else, and an entry whose file
-// cannot be closed or named, is deleted.
+// A file named while open replaced nothing, so one that then cannot be
+// closed is deleted under its new name as it would be under the temporary.
+static EntryOutcome CloseNamed(EntryExtraction& entry, const Text& path) {
+  BOOL closed = CloseHandle(entry.OutputFile);
+  entry.OutputFile = nullptr;
+  if (closed) return EntryOutcome::Extracted;
+  DeleteFileA(path.s);
+  return EntryOutcome::CannotClose;
+}
+
+// A whole entry takes its name, while still open where its name is free
+// (the common case, and the cheapest), otherwise after the close, settled
+// as an existing file is; anything else, and an entry whose file cannot be
+// closed or named, is deleted.
 static EntryOutcome Close(ExtractionRun& run, EntryExtraction& entry, const Text& subject, EntryOutcome decoded) {
+  if (decoded == EntryOutcome::Extracted && IsPlainDrivePath(subject.s) && NameOpenFile(entry.OutputFile, subject.s)) {
+    return CloseNamed(entry, subject);
+  }
   EntryOutcome end = CloseHandle(entry.OutputFile) ? decoded : EntryOutcome::CannotClose;
   entry.OutputFile = nullptr;
   if (end == EntryOutcome::Extracted) end = Rename(run, entry, subject);

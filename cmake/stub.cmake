@@ -9,6 +9,7 @@ add_executable(qelp32_image WIN32
   platform/win32/entry.cpp
   platform/win32/memory.cpp
   platform/win32/system.cpp
+  platform/win32/files.cpp
   platform/win32/system_functions.cpp
   dialogs/qelp32.rc
 )

@@ -25,3 +25,7 @@ void ExpandLongNames(char* path);
 // name holds backslashes) and makes it the current directory. Returns the
 // name used, without leading backslashes, or null when there is none.
 const char* CreateSubdirectory(const char* directory, const char* name);
+
+// The caption of the box that refuses a directory too long, in the main
+// dialog and in the selection: one copy in the stub.
+extern const char kTargetTooLong[];

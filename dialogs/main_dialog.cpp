@@ -158,7 +158,7 @@ static bool TakeTarget(HWND window) {
     return false;
   }
   if (length > MaxTargetLength) {
-    MessageBoxA(nullptr, typed, "Zielverzeichnis zu lang .", MB_OK);
+    MessageBoxA(nullptr, typed, kTargetTooLong, MB_OK);
     return false;
   }
   CopyBytes(state->Run.TargetDir, typed, static_cast<uint32_t>(length) + 1);

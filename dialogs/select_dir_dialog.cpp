@@ -159,12 +159,14 @@ static void OnListCommand(HWND window, int code) {
   }
 }
 
+const char kTargetTooLong[] = "Zielverzeichnis zu lang .";
+
 // A directory longer than the main dialog takes is refused here, where
 // another can still be chosen: cut, it would name a different one.
 static void OnOk(HWND window) {
   AppendBackslash(SelectedDir, PackageTextSize);
   if (TextLength(SelectedDir) > MaxChosenLength) {
-    MessageBoxA(window, SelectedDir, "Zielverzeichnis zu lang .", MB_OK);
+    MessageBoxA(window, SelectedDir, kTargetTooLong, MB_OK);
     return;
   }
   EndDialog(window, IDOK);

@@ -113,3 +113,16 @@ char* StripBackslash(char* buffer) {
   if (len > 0 && buffer[len - 1] == '\\') buffer[len - 1] = 0;
   return buffer;
 }
+
+bool IsPlainDrivePath(const char* path) {
+  if (path[0] == 0 || path[1] != ':' || path[2] != '\\') return false;
+  char last = '\\';
+  for (const char* at = path + 3;; ++at) {
+    if (*at == '/') return false;
+    if (*at == '\\' || *at == 0) {
+      if (last == '\\' || last == '.' || last == ' ') return false;
+      if (*at == 0) return true;
+    }
+    last = *at;
+  }
+}

@@ -24,3 +24,9 @@ void CreateMissingDirectories(Text path);
 // no room for one more character stays unchanged.
 char* AppendBackslash(char* buffer, int bufferSize = PathBufferSize);
 char* StripBackslash(char* buffer);
+
+// A path that Windows' conversion of a path would leave as it is, and so
+// may go to the system as an NT path ("\??\" before it): "X:\" and
+// components that are not empty, hold no slash and do not end in a dot or
+// a space (so no "." or ".." either).
+bool IsPlainDrivePath(const char* path);

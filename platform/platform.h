@@ -18,6 +18,15 @@ HINSTANCE ModuleInstance();
 // offers the call (looked up at run time: older Windows lack it).
 void RestrictDllSearchPath();
 
+// Gives the file open as `file` (for writing and DELETE) the name `path`, a
+// full path that needs no conversion (IsPlainDrivePath), while it is still
+// open, replacing nothing: a file or folder of that name makes it fail.
+// Where Windows lacks the call (before Vista) it fails as well, and the
+// caller closes the file and renames it by name. It spares the rename
+// opening the file again, which is most of what a small file costs beyond
+// its creation.
+bool NameOpenFile(HANDLE file, const char* path);
+
 // Plain byte helpers; the stub has no C++ runtime, so these go to the
 // compiler's builtins, which become msvcrt's memcpy/memset in the stub.
 inline void CopyBytes(void* to, const void* from, uint32_t count) { __builtin_memcpy(to, from, count); }

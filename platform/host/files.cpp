@@ -21,6 +21,7 @@ std::map<std::string, uint64_t> diskRoom;  // by upper-case Windows path: bytes 
 std::vector<std::string> failingRenames;   // upper-case Windows paths a rename may not replace
 DWORD lastError = 0;
 int existenceQuestions = 0;
+bool nameOpenFile = true;
 
 const char* KindName(internal::HostHandle::Kind kind) {
   return kind == internal::HostHandle::Kind::File ? "file" : "search";
@@ -65,6 +66,7 @@ void internal::ResetFiles() {
   failingRenames.clear();
   lastError = 0;
   existenceQuestions = 0;
+  nameOpenFile = true;
 }
 
 int ExistenceQuestions() { return existenceQuestions; }
@@ -97,6 +99,19 @@ void FailRenameTo(const std::string& windowsPath) {
   std::string key = FaultKey(windowsPath, "FailRenameTo");
   if (!key.empty()) failingRenames.push_back(key);
 }
+
+void SetNameOpenFile(bool available) { nameOpenFile = available; }
+
+namespace {
+
+bool RenameFails(const std::string& key) {
+  for (const std::string& path : failingRenames) {
+    if (path == key) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::vector<std::string> OpenHandles() {
   std::vector<std::string> open;
@@ -353,3 +368,24 @@ BOOL DeleteFileA(LPCSTR path) {
 }
 
 DWORD GetLastError() { return host::lastError; }
+
+// The handle goes on under its new name: a fault set for that name or its
+// folder, and a later DeleteFileA of it, find it there.
+bool NameOpenFile(HANDLE file, const char* path) {
+  HostHandle* h = OpenHandle(file, HostHandle::Kind::File, "NameOpenFile");
+  if (!h || !host::nameOpenFile) return false;
+  if (!(h->access & DELETE)) {
+    RecordError("NameOpenFile: " + h->windowsPath + " is not open for DELETE");
+    return false;
+  }
+  WindowsPath from, to;
+  ResolvedPath source = ResolveExisting(h->windowsPath.c_str(), &from);
+  ResolvedPath target = ResolveExisting(path, &to);
+  if (!source.exists || !target.valid || !target.parentIsDirectory || target.exists) return false;
+  if (host::RenameFails(UpperCase(FormatWindowsPath(to)))) return false;
+  if (rename(source.host.c_str(), target.host.c_str()) != 0) return false;
+  h->windowsPath = FormatWindowsPath(to);
+  to.parts.pop_back();
+  h->folder = FormatWindowsPath(to);
+  return true;
+}

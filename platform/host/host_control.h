@@ -63,8 +63,11 @@ void FailGetCurrentDirectory(bool fails);
 // and fails, as on a full disk.
 void DiskFullAfter(const std::string& windowsPath, uint64_t bytes);
 // The next MoveFileExA onto this path fails, as over a read-only or locked
-// file.
+// file; NameOpenFile onto it fails as long as the fault waits.
 void FailRenameTo(const std::string& windowsPath);
+// Whether NameOpenFile can name an open file (Vista and later; the
+// default), or fails as on older Windows, which leaves MoveFileExA.
+void SetNameOpenFile(bool available);
 
 // The ANSI code page of CP_ACP conversions: 1252 (the default) or 1251.
 void SetAnsiCodePage(int codePage);

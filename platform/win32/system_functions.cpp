@@ -94,11 +94,13 @@ bool searchRestricted;
 
 }  // namespace
 
+const char kKernel32[] = "kernel32.dll";
+
 // Packages are started from download folders, where a planted DLL would be
 // found first by the default search order. Both calls are looked up at run
 // time because older Windows lack them.
 void RestrictDllSearchPath() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  HMODULE kernel = GetModuleHandleA(kKernel32);
   typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   typedef BOOL(WINAPI * SetDllDirectoryFn)(LPCSTR);
   auto setDefault =

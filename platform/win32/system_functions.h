@@ -8,3 +8,7 @@
 // or function that cannot be loaded ends the process (exit code 1), with a
 // message box when user32 got far enough to show one.
 void LoadSystemFunctions();
+
+// "kernel32.dll", for the functions of it looked up at run time because
+// older Windows lack them: one copy in the stub.
+extern const char kKernel32[];

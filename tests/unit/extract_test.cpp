@@ -121,6 +121,10 @@ const OutcomeCase kOutcomes[] = {
     {"a file that cannot be closed may not be whole: reported and left out", kConfirm, {Stored("a.txt", "alpha")},
      false, {}, [](ExtractTest&) { host::FailCloseOf("C:\\out"); }, {}, {}, {0},
      {"C:\\out\\a.txt / File kann nicht geschlossen werden .", kFailed}, kFailedStatus, false},
+    {"a file that cannot be closed over an existing file: the file stays as it was", kOverwrite,
+     {Stored("a.txt", "alpha")}, false, {{"a.txt", "the user's file"}},
+     [](ExtractTest&) { host::FailCloseOf("C:\\out"); }, {}, {{"a.txt", "the user's file"}}, {0},
+     {"C:\\out\\a.txt / File kann nicht geschlossen werden .", kFailed}, kFailedStatus, false},
     {"a file that cannot be replaced (locked, read-only) is reported and stays", kOverwrite,
      {Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, false, {{"a.txt", "the user's file"}},
      [](ExtractTest&) { host::FailRenameTo("C:\\out\\a.txt"); }, {},
@@ -168,26 +172,35 @@ const OutcomeCase kOutcomes[] = {
      true, {}, {}, {}, {{"a.txt", "plain"}}, {1}, {kFailed}, kFailedStatus, false},
 };
 
-class OutcomeTest : public ExtractTest, public ::testing::WithParamInterface<OutcomeCase> {};
-
-TEST_P(OutcomeTest, EntriesEndAsTheyShould) {
-  const OutcomeCase& c = GetParam();
-  for (const auto& [path, content] : c.existing) {
-    std::filesystem::create_directories(std::filesystem::path(HostFile("out/" + path)).parent_path());
-    std::ofstream(HostFile("out/" + path), std::ios::binary) << content;
+class OutcomeTest : public ExtractTest, public ::testing::WithParamInterface<OutcomeCase> {
+ protected:
+  void ExpectOutcome(bool nameOpenFile) {
+    const OutcomeCase& c = GetParam();
+    for (const auto& [path, content] : c.existing) {
+      std::filesystem::create_directories(std::filesystem::path(HostFile("out/" + path)).parent_path());
+      std::ofstream(HostFile("out/" + path), std::ios::binary) << content;
+    }
+    WritePackage(Concat(PackageHeader(c.flags, "", "C:\\out"), ArchiveOf(c.entries, c.endsInLastEntry)));
+    host::SetNameOpenFile(nameOpenFile);
+    if (c.arrange) c.arrange(*this);
+    StartOutcome o = PressStart([&](HWND d) {
+      for (int i : c.deselect) host::Select(d, IDC_SELECTLIST, i, false);
+    });
+    EXPECT_EQ(FilesBelow(HostFile("out")), c.after);
+    EXPECT_EQ(o.selected, c.selected);
+    EXPECT_EQ(o.messages, c.messages);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.closed, c.closed);
+    EXPECT_EQ(state_->ExtractionSucceeded, c.closed ? 1 : 0);
   }
-  WritePackage(Concat(PackageHeader(c.flags, "", "C:\\out"), ArchiveOf(c.entries, c.endsInLastEntry)));
-  if (c.arrange) c.arrange(*this);
-  StartOutcome o = PressStart([&](HWND d) {
-    for (int i : c.deselect) host::Select(d, IDC_SELECTLIST, i, false);
-  });
-  EXPECT_EQ(FilesBelow(HostFile("out")), c.after);
-  EXPECT_EQ(o.selected, c.selected);
-  EXPECT_EQ(o.messages, c.messages);
-  EXPECT_EQ(o.status, c.status);
-  EXPECT_EQ(o.closed, c.closed);
-  EXPECT_EQ(state_->ExtractionSucceeded, c.closed ? 1 : 0);
-}
+};
+
+// A finished file takes a free name while still open.
+TEST_P(OutcomeTest, EntriesEndAsTheyShould) { ExpectOutcome(true); }
+
+// Windows before Vista cannot name an open file: every file is renamed
+// after its close, with the same outcomes.
+TEST_P(OutcomeTest, EntriesEndAsTheyShouldWhereOpenFilesCannotBeNamed) { ExpectOutcome(false); }
 
 INSTANTIATE_TEST_SUITE_P(Start, OutcomeTest, ::testing::ValuesIn(kOutcomes), CaseName());
 

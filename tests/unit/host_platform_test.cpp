@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/host_control.h"
+#include "platform/platform.h"
 #include "platform/host/host_internal.h"
 
 namespace {
@@ -309,6 +310,56 @@ TEST_F(HostFilesTest, CreateNewSaysWhenTheNameIsTaken) {
   EXPECT_EQ(CreateFileA("C:\\Missing\\f", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+// NameOpenFile names an open file and never replaces: a taken name (in any
+// case) or a folder refuses it, as a rename fault or older Windows do; the
+// handle goes on under the new name.
+TEST_F(HostFilesTest, NameOpenFileNamesAFileWhileOpenAndReplacesNothing) {
+  struct Case {
+    const char* name;
+    const char* target;
+    std::function<void()> arrange;
+    bool named;
+  };
+  const Case cases[] = {
+      {"a free name", "C:\\Dir\\new.txt", {}, true},
+      {"a file of that name, in another case", "C:\\dir\\file.txt", {}, false},
+      {"a folder of that name", "C:\\Dir\\Sub", {}, false},
+      {"a folder that is not there", "C:\\Missing\\new.txt", {}, false},
+      {"a rename fault on the name", "C:\\Dir\\new.txt", [] { host::FailRenameTo("C:\\Dir\\new.txt"); }, false},
+      {"Windows without the call", "C:\\Dir\\new.txt", [] { host::SetNameOpenFile(false); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Reset();
+    host::MapDrive('C', root_);
+    if (c.arrange) c.arrange();
+    HANDLE file = CreateFileA("C:\\Empty\\~0001", GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "fresh", 5, &written, nullptr);
+    EXPECT_EQ(NameOpenFile(file, c.target), c.named);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(fs::exists(Host("Empty/~0001")), !c.named);
+    EXPECT_EQ(ReadHostFile(Host("Dir/File.TXT")), "old text");
+    if (c.named) {
+      EXPECT_EQ(ReadHostFile(Host("Dir/new.txt")), "fresh");
+      EXPECT_TRUE(DeleteFileA(c.target));
+    } else {
+      EXPECT_TRUE(DeleteFileA("C:\\Empty\\~0001"));
+    }
+  }
+}
+
+// Without DELETE access Windows refuses the rename: the layer says the
+// program forgot it.
+TEST_F(HostFilesTest, NameOpenFileWantsDeleteAccess) {
+  HANDLE file = CreateFileA("C:\\Empty\\~0001", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_FALSE(NameOpenFile(file, "C:\\Dir\\new.txt"));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(host::Errors().size(), 1u);
+  host::Reset();
 }
 
 // ---- dialogs -----------------------------------------------------------------

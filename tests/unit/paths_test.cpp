@@ -67,6 +67,36 @@ TEST(PathEdit, AppendAndStripOneBackslash) {
   }
 }
 
+// Only a path that Windows' own conversion leaves as it is may go to the
+// system as an NT path: there a trailing dot or ".." would be taken
+// literally and make a name Windows programs cannot open.
+TEST(PathPlain, OnlyDrivePathsThatNeedNoConversion) {
+  struct Case {
+    const char* path;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"C:\\out\\a.txt", true},
+      {"c:\\x", true},
+      {"C:\\out\\.profile", true},  // a leading dot is part of the name
+      {"C:\\my dir\\a b.c.d", true},
+      {"C:\\out\\a.", false},  // Windows drops a trailing dot
+      {"C:\\out\\a ", false},  // and a trailing space
+      {"C:\\out.\\a", false},  // in any component
+      {"C:\\out\\.\\a", false},
+      {"C:\\out\\..\\a", false},
+      {"C:\\out\\\\a", false},  // an empty component
+      {"C:\\out\\a\\", false},
+      {"C:\\out/a", false},  // Windows turns a slash into a backslash
+      {"C:\\", false},
+      {"C:a", false},    // relative to the drive's current folder
+      {"out\\a", false},  // relative to the current folder
+      {"\\\\server\\share\\a", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainDrivePath(c.path), c.plain) << c.path;
+}
+
 TEST(PathEdit, AppendBackslashLeavesAFullBufferAlone) {
   char full[256];
   std::memset(full, 'x', 255);
