@@ -23,8 +23,8 @@ void RestrictDllSearchPath();
 // open, replacing nothing: a file or folder of that name makes it fail.
 // Where Windows lacks the call (before Vista) it fails as well, and the
 // caller closes the file and renames it by name. It spares the rename
-// opening the file again, which is most of what a small file costs beyond
-// its creation.
+// opening the file again, which under Wine was most of what a small file
+// cost beyond its creation (bench/per_entry_cost.py).
 bool NameOpenFile(HANDLE file, const char* path);
 
 // Plain byte helpers; the stub has no C++ runtime, so these go to the

@@ -43,6 +43,8 @@ bool NameOpenFile(HANDLE file, const char* path) {
   name[0] = L'\\';
   name[1] = name[2] = L'?';
   name[3] = L'\\';
+  // Never a replacement: the close still to come may fail, and a file it
+  // replaced would then be lost.
   request.ReplaceIfExists = FALSE;
   request.RootDirectory = nullptr;
   request.FileNameLength = (4 + characters - 1) * sizeof(WCHAR);
